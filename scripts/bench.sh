@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds, starts a private database server and runs every benchmark; they print figures.
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+source "$VELMAR_ROOT/scripts/db.sh"
+VELMAR_BUILD=$VELMAR_ROOT/build-bench
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/velmar-bench.XXXXXX")
+trap 'velmar_db_stop; rm -rf "$work"' EXIT
+trap 'exit 130' INT TERM
+
+"$VELMAR_ROOT/scripts/install-deps.sh"
+VELMAR_BUILD_TYPE=Release velmar_build >/dev/null
+velmar_db_start "$work/db"
+for b in "$VELMAR_BUILD"/bench/bench_*; do
+  [ -x "$b" ] && "$b"
+done

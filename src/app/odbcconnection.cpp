@@ -1,0 +1,40 @@
+#include "app/odbcconnection.h"
+
+#include <soci/odbc/soci-odbc.h>
+#include <soci/soci.h>
+
+namespace velmar {
+
+QString OdbcAttributeValue(const QString& value)
+{
+    static const QString special = QStringLiteral(";{}=");
+    bool needsBraces = !value.isEmpty() && (value.front().isSpace() || value.back().isSpace());
+    for (const QChar c : value) {
+        if (special.contains(c)) {
+            needsBraces = true;
+            break;
+        }
+    }
+    if (!needsBraces)
+        return value;
+    QString escaped = value;
+    escaped.replace(QLatin1Char('}'), QStringLiteral("}}"));
+    return QLatin1Char('{') + escaped + QLatin1Char('}');
+}
+
+QString OdbcAccount::connectionString() const
+{
+    QString driverName = driver;
+    driverName.remove(QLatin1Char('{')).remove(QLatin1Char('}'));
+    return QStringLiteral("DRIVER={%1};DATABASE=%2;SERVER=%3;PORT=%4;OPTION=131201;UID=%5;PWD=%6;"
+                          "CHARSET=utf8mb4")
+        .arg(driverName, OdbcAttributeValue(database), OdbcAttributeValue(host),
+             QString::number(port), OdbcAttributeValue(user), OdbcAttributeValue(password));
+}
+
+std::unique_ptr<soci::session> OpenOdbcSession(const QString& connectionString)
+{
+    return std::make_unique<soci::session>(soci::odbc, connectionString.toStdString());
+}
+
+}  // namespace velmar
