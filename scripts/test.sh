@@ -22,7 +22,16 @@ velmar_phase "database"
 velmar_db_start "$work/db"
 velmar_phase "tests"
 status=0
-(cd "$VELMAR_BUILD" && QT_QPA_PLATFORM=offscreen TMPDIR="$work" \
+mkdir -p "$work/tmp" "$work/runtime"
+chmod 700 "$work/runtime"
+(cd "$VELMAR_BUILD" && QT_QPA_PLATFORM=offscreen TMPDIR="$work/tmp" XDG_RUNTIME_DIR="$work/runtime" \
+   VELMAR_LOCK_DIR="$work/locks" \
    ctest --output-on-failure -j "$(nproc)" --timeout 600 "$@") || status=$?
 velmar_phase ""
+# Whatever a test left in the temporary directory is a test that does not clean up.
+leftovers=$(find "$work/tmp" -mindepth 1 -maxdepth 1 | head -n 5)
+if [ -n "$leftovers" ]; then
+  echo "tests left these behind:" >&2
+  echo "$leftovers" >&2
+fi
 exit $status

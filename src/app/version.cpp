@@ -12,4 +12,10 @@ QString BuildDate()
     return QStringLiteral(__DATE__);
 }
 
+QString VersionLine()
+{
+    return QStringLiteral(" Версия Velmar ") + AppVersion() + QStringLiteral(" от ") + BuildDate() +
+           QLatin1Char('.');
+}
+
 }  // namespace velmar

@@ -1,23 +1,45 @@
+#include "app/operatorprompts.h"
+#include "app/startup.h"
+#include "app/ui/qtoperatorprompts.h"
 #include "app/version.h"
 
 #include <QApplication>
 #include <QTextStream>
-#include <QTimer>
+
+using namespace velmar;
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Norvex"));
     QApplication::setApplicationName(QStringLiteral("Velmar"));
-    QApplication::setApplicationVersion(velmar::AppVersion());
+    QApplication::setApplicationDisplayName(QStringLiteral("Velmar"));
+    QApplication::setApplicationVersion(AppVersion());
 
-    if (QApplication::arguments().contains(QStringLiteral("--version"))) {
-        QTextStream(stdout) << "Velmar " << velmar::AppVersion() << " (" << velmar::BuildDate()
-                            << ")\n";
+    QStringList arguments = QApplication::arguments().mid(1);
+    if (arguments == QStringList{QStringLiteral("--version")}) {
+        QTextStream(stdout) << "Velmar " << AppVersion() << " (" << BuildDate() << ")\n";
         return 0;
     }
 
-    // The message loop runs until the main window closes; with no window yet it ends at once.
-    QTimer::singleShot(0, &app, &QApplication::quit);
-    return app.exec();
+    QtOperatorPrompts prompts;
+    SetOperatorPrompts(&prompts);
+
+    TAppStartup startup(arguments);
+    switch (startup.Start()) {
+    case TAppStartup::Outcome::ShowHelp:
+        ShowMessageBoxTimeout(Automatize::HelpText(), QStringLiteral("Velmar - параметры"),
+                              mb::Ok | mb::IconInformation, 0);
+        startup.Finish(false);
+        break;
+    case TAppStartup::Outcome::Failed:
+        startup.Finish();
+        break;
+    case TAppStartup::Outcome::Continue:
+        // The profile dialog and the main window come here; the run then ends at once.
+        startup.Finish();
+        break;
+    }
+    SetOperatorPrompts(nullptr);
+    return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestVelmarProgram : public QObject {
@@ -29,12 +30,18 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, args);
         QFETCH(QString, output);
+        QTemporaryDir home;
         QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VELMAR_HOME"), home.path());
+        p.setProcessEnvironment(env);
         p.start(QStringLiteral(VELMAR_EXE), args);
         QVERIFY(p.waitForFinished(30000));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 0);
         QVERIFY(QString::fromUtf8(p.readAllStandardOutput()).startsWith(output));
+        // A run that got past the start-up logs its end next to the program.
+        QCOMPARE(QFileInfo::exists(home.filePath(QStringLiteral("velmar.log"))), output.isEmpty());
     }
 };
 

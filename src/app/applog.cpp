@@ -1,0 +1,73 @@
+#include "app/applog.h"
+
+#include "app/codepage.h"
+#include "app/namedlock.h"
+#include "app/utils.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QMutex>
+
+namespace velmar {
+
+namespace {
+
+QMutex nameMutex;
+QString logFile;
+QString logMutex;
+
+}  // namespace
+
+void SetLogFileName(const QString& path)
+{
+    QMutexLocker locker(&nameMutex);
+    logFile = path;
+    logMutex = MutexNameFromPath(path);
+}
+
+QString LogFileName()
+{
+    QMutexLocker locker(&nameMutex);
+    return logFile;
+}
+
+QString LogMutexName()
+{
+    QMutexLocker locker(&nameMutex);
+    return logMutex;
+}
+
+QByteArray FormatAppLogEntry(qint64 pid, const QDateTime& time, const QString& heading,
+                             const QString& detail)
+{
+    QByteArray entry = QByteArray::number(pid, 16).toUpper();
+    entry += '\t';
+    entry += time.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss.zzz")).toLatin1();
+    entry += "\r\n";
+    entry += ToCp1251(heading);
+    entry += "\r\n";
+    entry += ToCp1251(detail);
+    entry += "\r\n\r\n";
+    return entry;
+}
+
+void WriteAppLog(const QString& heading, const QString& detail)
+{
+    QString file, mutexName;
+    {
+        QMutexLocker locker(&nameMutex);
+        file = logFile;
+        mutexName = logMutex;
+    }
+    if (file.isEmpty())
+        return;
+    const QByteArray entry = FormatAppLogEntry(QCoreApplication::applicationPid(),
+                                               QDateTime::currentDateTime(), heading, detail);
+    TNamedLock lock(mutexName);
+    lock.Lock();
+    QFile log(file);
+    if (log.open(QIODevice::WriteOnly | QIODevice::Append))
+        log.write(entry);
+}
+
+}  // namespace velmar

@@ -1,0 +1,168 @@
+#include "app/automatize.h"
+
+#include <algorithm>
+
+namespace velmar {
+
+namespace {
+
+// Control characters count as blanks between items, like the blank itself.
+bool isBlank(QChar c)
+{
+    return c.unicode() <= u' ';
+}
+
+QStringList splitItems(const QString& line)
+{
+    QStringList items;
+    const qsizetype n = line.size();
+    qsizetype i = 0;
+    while (i < n && isBlank(line[i]))
+        ++i;
+    while (i < n) {
+        QString item;
+        if (line[i] == u'"') {
+            // An unterminated quote takes the rest of the line.
+            ++i;
+            while (i < n) {
+                if (line[i] == u'"') {
+                    if (i + 1 < n && line[i + 1] == u'"') {
+                        item += u'"';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                item += line[i++];
+            }
+        } else {
+            const qsizetype start = i;
+            while (i < n && !isBlank(line[i]) && line[i] != u',')
+                ++i;
+            item = line.mid(start, i - start);
+        }
+        items.append(item);
+        while (i < n && isBlank(line[i]))
+            ++i;
+        if (i < n && line[i] == u',') {
+            do
+                ++i;
+            while (i < n && isBlank(line[i]));
+        }
+    }
+    return items;
+}
+
+// The value of the first item with this name; empty when there is none.
+QString valueOf(const QStringList& items, QLatin1String name)
+{
+    for (const QString& item : items) {
+        const qsizetype eq = item.indexOf(u'=');
+        if (eq >= 0 && QStringView(item).left(eq).compare(name, Qt::CaseInsensitive) == 0)
+            return item.mid(eq + 1);
+    }
+    return QString();
+}
+
+int toInt(const QString& value)
+{
+    bool ok = false;
+    const int n = value.toInt(&ok, 10);
+    return ok ? n : 0;
+}
+
+int intOf(const QStringList& items, QLatin1String name)
+{
+    return toInt(valueOf(items, name));
+}
+
+}  // namespace
+
+Automatize::Automatize(const QString& rawCommandLine)
+{
+    const QStringList items = splitItems(rawCommandLine);
+
+    for (int number = 1;; ++number) {
+        const QByteArray name = "pricelist_id_" + QByteArray::number(number);
+        const QString value = valueOf(items, QLatin1String(name));
+        if (value.isEmpty())
+            break;
+        priceListIds.append(toInt(value));
+    }
+    if (const int id = intOf(items, QLatin1String("pricelist_id")); id != 0)
+        priceListIds.append(id);
+
+    updateListId = intOf(items, QLatin1String("updpricelist_id"));
+    nomenclatureListId = intOf(items, QLatin1String("detaillist_id"));
+    crossListId = intOf(items, QLatin1String("crosslist_id"));
+    articleListId = intOf(items, QLatin1String("articlelist_id"));
+    connection = valueOf(items, QLatin1String("connection")).replace(u'~', u' ');
+    login = valueOf(items, QLatin1String("login"));
+    password = valueOf(items, QLatin1String("password"));
+    automaticConfirmation = intOf(items, QLatin1String("YES")) > 0;
+    closeAtEnd = intOf(items, QLatin1String("close")) > 0;
+    nomenclatureMode = intOf(items, QLatin1String("mode"));
+    updateOnlyMinutes = intOf(items, QLatin1String("UpdateOnly"));
+}
+
+Automatize::Automatize(const QStringList& arguments)
+    : Automatize(RawCommandLine(arguments))
+{
+}
+
+QString Automatize::RawCommandLine(const QStringList& arguments)
+{
+    QStringList parts;
+    parts.reserve(arguments.size());
+    for (const QString& argument : arguments) {
+        if (!argument.isEmpty() && std::none_of(argument.begin(), argument.end(), isBlank)) {
+            parts.append(argument);
+            continue;
+        }
+        QString quoted = argument;
+        quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
+        parts.append(QLatin1Char('"') + quoted + QLatin1Char('"'));
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+bool Automatize::IsValid() const
+{
+    const bool anyPriceList =
+        std::any_of(priceListIds.begin(), priceListIds.end(), [](int id) { return id != 0; });
+    const bool anyList = anyPriceList || updateListId != 0 || nomenclatureListId != 0 ||
+                         crossListId != 0 || articleListId != 0;
+    return anyList && HasConnection();
+}
+
+bool Automatize::HasConnection() const
+{
+    return !connection.isEmpty() && connection != QLatin1String("0");
+}
+
+QString Automatize::HelpText()
+{
+    return QStringLiteral(
+        "Параметры командной строки Velmar:\n"
+        "pricelist_id=ID\n"
+        "updpricelist_id=ID\n"
+        "detaillist_id=ID\n"
+        "crosslist_id=ID\n"
+        "articlelist_id=ID\n"
+        "\n"
+        "connection=имя_базы_данных\n"
+        "login=логин\n"
+        "password=пароль (опционно)\n"
+        "\n"
+        "mode=режим_загрузки (0-все, 1-только известные, 2-только новые)\n"
+        "YES=1 (автоматическое подтверждение)\n"
+        "close=1 (автоматическое закрытие программы)\n"
+        "UpdateOnly=<N> (загружать файл, только если он изменился не менее N минут назад)\n"
+        "\n"
+        "параметры передаются через запятую без разделитей, например так:\n"
+        "pricelist_id=10,connection=velmar_123,login=uservasya,password=lurko,mode=0,YES=1,"
+        "close=1,UpdateOnly=5\n");
+}
+
+}  // namespace velmar

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace velmar {
+
+// Windows-1251, the single-byte code page of the program's files, logs and legacy text.
+// A character the code page cannot represent becomes "?".
+QByteArray ToCp1251(QStringView text);
+QString FromCp1251(QByteArrayView bytes);
+
+// The code-page byte of one character ('?' when it has none).
+char Cp1251Byte(QChar c);
+QChar Cp1251Char(char byte);
+
+}  // namespace velmar

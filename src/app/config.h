@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+
+namespace velmar {
+
+// The operator's preferences, kept in the per-user settings store
+// QSettings("Norvex", "Velmar") under the value names of the fields below.
+// Booleans are stored as integers 0/1 (any non-zero reads true).
+class TConfig {
+public:
+    int DetaliUpdateMode = 0;  // 0 all part numbers, 1 only known ones, 2 only new ones
+    bool ConfirmPriceLoad = false;
+    bool ExpandTree = false;
+    bool AutoDetectTxtFormat = true;
+    bool AutoClose = false;
+    bool ShowProxyWarn = false;
+    QString LastProxy;
+    bool CheckPriceData = false;
+    int PriceDataDiffThres = 50;
+    bool CheckPriceIncorrectData = true;
+    int PriceIncorrectDataMaxPercent = 100;
+    bool ShowPricePosCountDiff = false;
+    bool AutoConvertNationalSymbols = true;
+    bool DeleteUnprintableSymbols = true;
+    bool TrimSpecSymbols = false;
+    bool RemoveDoubleSpecSymbols = false;
+    QString SpecSymbols = QStringLiteral(" _$'\"");
+    bool ConvertCyrillicSymbols = true;
+    bool UseUploadQueue = false;
+    int Comment = 80;  // length of the comment column of a price list's work table
+
+    // Reads every value from the store. A missing or unreadable value (other than the
+    // strings, ConvertCyrillicSymbols and Comment, which may be absent) resets every
+    // field to its default.
+    void Load();
+    // Writes every value to the store; failures are not reported.
+    void Save() const;
+
+    bool operator==(const TConfig&) const = default;
+};
+
+// The process-wide settings, read directly by the whole program.
+TConfig& Config();
+
+}  // namespace velmar

@@ -1,0 +1,99 @@
+#include "app/startup.h"
+
+#include "app/applog.h"
+#include "app/inifile.h"
+#include "app/operatorprompts.h"
+#include "app/utils.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace velmar {
+
+QString ProgramDirectory()
+{
+    const QString home = qEnvironmentVariable("VELMAR_HOME");
+    if (!home.isEmpty())
+        return QDir(home).absolutePath();
+    return QCoreApplication::applicationDirPath();
+}
+
+QString ProgramFilePath(const QString& suffix)
+{
+    return ProgramDirectory() + QStringLiteral("/velmar") + suffix;
+}
+
+TAppGlobals& App()
+{
+    static TAppGlobals globals;
+    return globals;
+}
+
+TAppStartup::TAppStartup(const QStringList& arguments)
+    : arguments_(arguments), runningMark_(QStringLiteral("Velmar_MUTEX"))
+{
+}
+
+TAppStartup::~TAppStartup()
+{
+    if (!finished_)
+        Finish(false);
+}
+
+TAppStartup::Outcome TAppStartup::Start()
+{
+    TAppGlobals& app = App();
+    // Outside tools see that a copy runs; other copies never wait for it.
+    runningMark_.LockShared();
+
+    const QString raw = Automatize::RawCommandLine(arguments_);
+    app.IsDebugMode = raw.contains(QStringLiteral("/NOTEMPORARY"));
+    app.automation = std::make_unique<Automatize>(raw);
+    if (!app.IsDebugMode && !raw.isEmpty() && !app.automation->IsValid())
+        return Outcome::ShowHelp;
+
+    SetLogFileName(ProgramFilePath(QStringLiteral(".log")));
+    QDir::setCurrent(ProgramDirectory());
+
+    QString tempPath = QDir::tempPath();
+    if (!tempPath.endsWith(QLatin1Char('/')))
+        tempPath += QLatin1Char('/');
+    app.TmpDir = tempPath + NewGuidString() + QLatin1Char('/');
+    if (!QDir().mkpath(app.TmpDir)) {
+        const QString error = QStringLiteral("Не удалось создать временную директорию \"") + app.TmpDir +
+                              QStringLiteral("\" для экземпляра приложения.");
+        app.TmpDir.clear();
+        WriteAppLog(QStringLiteral("Velmar"), error);
+        OperatorPrompts().MessageBox(error, QStringLiteral("Velmar"), mb::IconError | mb::Ok,
+                                     app.automation->automaticConfirmation ? 20000 : 0);
+        return Outcome::Failed;
+    }
+
+    const QString iniPath = ProgramFilePath(QStringLiteral(".ini"));
+    IniFile ini;
+    QString error;
+    if (!ini.Load(iniPath, &error))
+        WriteAppLog(QStringLiteral("Не удалось получить настройки из файла ") + iniPath +
+                        QStringLiteral(" :") + error,
+                    QString());
+    app.uploadsLogger = std::make_unique<TUploadsLogger>(ini);
+    app.DeletePriceRawLimit =
+        ini.ReadInteger(QStringLiteral("upload"), QStringLiteral("DELETE_PRICE_RAW_LIMIT"), -1);
+    return Outcome::Continue;
+}
+
+void TAppStartup::Finish(bool logEnd)
+{
+    if (finished_)
+        return;
+    finished_ = true;
+    TAppGlobals& app = App();
+    if (!app.TmpDir.isEmpty() && QFileInfo::exists(app.TmpDir))
+        DeleteDirectoryTree(app.TmpDir);
+    if (logEnd)
+        WriteAppLog(QStringLiteral("Завершение приложения."), QString());
+    runningMark_.Unlock();
+}
+
+}  // namespace velmar

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "app/automatize.h"
+#include "app/namedlock.h"
+#include "loading/uploadslogger.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace velmar {
+
+// The directory of the program's own files (log, ini, profiles, templates): $VELMAR_HOME
+// when set, else the executable's directory.
+QString ProgramDirectory();
+// ProgramDirectory() + "/velmar" + suffix: every program of the suite shares one log and
+// one ini file, as copies of one executable would.
+QString ProgramFilePath(const QString& suffix);
+
+// Values the start-up sets for the whole run.
+struct TAppGlobals {
+    bool IsDebugMode = false;      // "/NOTEMPORARY" on the command line
+    QString TmpDir;                // the instance temporary directory, ending in "/"
+    int DeletePriceRawLimit = -1;  // ini [upload] DELETE_PRICE_RAW_LIMIT
+    int SelectDBDlgRes = 0;        // the profile dialog's result (1 = OK)
+    std::unique_ptr<Automatize> automation;
+    std::unique_ptr<TUploadsLogger> uploadsLogger;
+};
+TAppGlobals& App();
+
+// The start of a run up to the first window, and its end. The desktop program and the
+// headless loader both run it; the windows in between are theirs.
+class TAppStartup {
+public:
+    enum class Outcome {
+        Continue,  // go on with the profile dialog
+        ShowHelp,  // the parameters are wrong: show HelpText and end, nothing else
+        Failed,    // reported already; end with Finish()
+    };
+
+    explicit TAppStartup(const QStringList& arguments);
+    ~TAppStartup();
+
+    Outcome Start();
+
+    // Removes the temporary directory and, unless told otherwise, logs the end of the run.
+    void Finish(bool logEnd = true);
+
+private:
+    QStringList arguments_;
+    TNamedLock runningMark_;
+    bool finished_ = false;
+};
+
+}  // namespace velmar
