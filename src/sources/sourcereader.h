@@ -1,0 +1,66 @@
+#pragma once
+
+#include "app/error.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace velmar {
+
+// A supplier file that cannot be read: the text tells the operator why.
+class TSourceError : public TError {
+public:
+    using TError::TError;
+};
+
+// One table of a supplier file, read forward only. Cells are text, found by column name.
+class TSourceCursor {
+public:
+    virtual ~TSourceCursor() = default;
+
+    const QStringList& ColumnNames() const { return columns_; }
+    // The column of that name, without regard to case; -1 when there is none.
+    int ColumnIndex(const QString& name) const;
+
+    // Moves to the next row (the first one on the first call); false after the last.
+    // Throws TSourceError when the file turns out broken.
+    virtual bool Next() = 0;
+
+    // The current row's cell as a person would read it; "" for an empty or missing cell.
+    virtual QString Value(int column) const = 0;
+    QString Value(const QString& columnName) const;
+
+protected:
+    QStringList columns_;
+};
+
+// What a provider connection string points at: a workbook, a database, or a directory of
+// dBASE or text tables. One subclass per format; Open() picks it from the string.
+class TSourceReader {
+public:
+    virtual ~TSourceReader() = default;
+
+    // "Provider=...;Data Source=...;Extended Properties=...;Persist Security Info=False;"
+    // as the file access builds it. Throws TSourceError when the source cannot be opened.
+    static std::unique_ptr<TSourceReader> Open(const QString& connectionString);
+
+    // Table names as the loaders store and query them, system tables left out, in the
+    // order the file keeps them.
+    virtual QStringList TableNames() = 0;
+
+    virtual std::unique_ptr<TSourceCursor> OpenTable(const QString& table) = 0;
+
+    // The number of rows of a table; by default counted with a cursor.
+    virtual qint64 RowCount(const QString& table);
+
+    // The two statements the loaders send: "SELECT * FROM [t]" and "SELECT COUNT(*) FROM [t]".
+    std::unique_ptr<TSourceCursor> Query(const QString& sql);
+    qint64 QueryCount(const QString& sql);
+
+    // The table named by "SELECT ... FROM [t]"; throws TSourceError for any other text.
+    static QString TableOfStatement(const QString& sql);
+};
+
+}  // namespace velmar
