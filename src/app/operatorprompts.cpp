@@ -1,6 +1,7 @@
 #include "app/operatorprompts.h"
 
 #include "app/applog.h"
+#include "app/startup.h"
 #include "app/version.h"
 
 #include <QAtomicPointer>
@@ -24,6 +25,19 @@ IOperatorPrompts& OperatorPrompts()
 void SetOperatorPrompts(IOperatorPrompts* prompts)
 {
     installed.storeRelease(prompts);
+}
+
+bool IOperatorPrompts::AskLogin(QString* user, QString* password)
+{
+    const Automatize* automation = App().automation.get();
+    if (!automation || !automation->HasConnection())
+        return false;
+    const auto given = [](const QString& v) { return !v.isEmpty() && v != QLatin1String("0"); };
+    if (!given(automation->login) || !given(automation->password))
+        return false;
+    *user = automation->login;
+    *password = automation->password;
+    return true;
 }
 
 int HeadlessPrompts::DefaultButton(unsigned flags)

@@ -44,6 +44,10 @@ public:
     // the id of the button pressed, or 0 when no box can be shown.
     virtual int MessageBox(const QString& text, const QString& caption, unsigned flags,
                            int timeoutMs) = 0;
+
+    // The login before a connection; false when the operator cancels. The default answer,
+    // for runs without a screen, is the automation's login and password when both are given.
+    virtual bool AskLogin(QString* user, QString* password);
 };
 
 // The prompts in force; without an installed one, HeadlessPrompts answers.
