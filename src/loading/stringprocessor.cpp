@@ -285,6 +285,20 @@ QString TStringProcessor::ConvertCyrillicSymbols(QString text) const
     return ConvertCyrillicImpl(std::move(text), lookAlike_);
 }
 
+template <typename Text>
+Text TStringProcessor::GlobalSteps(Text text, const CleanupOptions& opts) const
+{
+    if (opts.DeleteUnprintableSymbols)
+        text = DeleteUnprintableSymbols(std::move(text));
+    if (opts.TrimSpecSymbols)
+        text = TrimSpecSymbols(std::move(text));
+    if (opts.RemoveDoubleSpecSymbols)
+        text = RemoveDoubleSpecSymbols(std::move(text));
+    if (opts.ConvertCyrillicSymbols && opts.CodeColumn)
+        text = ConvertCyrillicSymbols(std::move(text));
+    return text;
+}
+
 QString TStringProcessor::Clean(const QString& cell, const CleanupOptions& opts) const
 {
     if (cell.isEmpty())
@@ -297,15 +311,7 @@ QString TStringProcessor::Clean(const QString& cell, const CleanupOptions& opts)
         TrimIf(text, [](QChar c) { return IsBlankOrControl(c); });
     if (!opts.ColumnRegExpr.pattern().isEmpty())
         ReplaceMatches(text, opts.ColumnRegExpr, opts.RegExprReplace);
-    if (opts.DeleteUnprintableSymbols)
-        text = DeleteUnprintableSymbols(std::move(text));
-    if (opts.TrimSpecSymbols)
-        text = TrimSpecSymbols(std::move(text));
-    if (opts.RemoveDoubleSpecSymbols)
-        text = RemoveDoubleSpecSymbols(std::move(text));
-    if (opts.ConvertCyrillicSymbols && opts.CodeColumn)
-        text = ConvertCyrillicSymbols(std::move(text));
-    return text;
+    return GlobalSteps(std::move(text), opts);
 }
 
 QByteArray TStringProcessor::Clean(const QByteArray& cell, const CleanupOptions& opts) const
@@ -321,15 +327,7 @@ QByteArray TStringProcessor::Clean(const QByteArray& cell, const CleanupOptions&
         if (ReplaceMatches(wide, opts.ColumnRegExpr, opts.RegExprReplace))
             text = ToCp1251(wide);
     }
-    if (opts.DeleteUnprintableSymbols)
-        text = DeleteUnprintableSymbols(std::move(text));
-    if (opts.TrimSpecSymbols)
-        text = TrimSpecSymbols(std::move(text));
-    if (opts.RemoveDoubleSpecSymbols)
-        text = RemoveDoubleSpecSymbols(std::move(text));
-    if (opts.ConvertCyrillicSymbols && opts.CodeColumn)
-        text = ConvertCyrillicSymbols(std::move(text));
-    return text;
+    return GlobalSteps(std::move(text), opts);
 }
 
 void TStringProcessor::Rebuild(const QString& specSymbols)

@@ -77,6 +77,10 @@ public:
     static std::shared_ptr<const TStringProcessor> Instance();
 
 private:
+    // Steps 3 to 6 of the pipeline, the same in both forms.
+    template <typename Text>
+    Text GlobalSteps(Text text, const CleanupOptions& opts) const;
+
     QByteArray specSymbols_;
     std::array<bool, 256> special_{};
     std::array<char, 256> lookAlike_{};  // Latin letter for a Cyrillic byte, 0 for none
