@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocale>
+#include <QTime>
 #include <QUuid>
 
 #include <array>
@@ -92,6 +94,15 @@ QString MutexNameFromPath(const QString& path)
 QString NewGuidString()
 {
     return QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+}
+
+QString TimeOfDayText(qint64 milliseconds)
+{
+    // Qt's long form adds the time zone, which a duration has not.
+    QString format = QLocale::system().timeFormat(QLocale::LongFormat);
+    format.remove(QLatin1Char('t'));
+    return QTime::fromMSecsSinceStartOfDay(int(milliseconds % (24 * 3600 * 1000)))
+        .toString(format.trimmed());
 }
 
 bool MutexExists(const QString& name)

@@ -24,6 +24,9 @@ QString MutexNameFromPath(const QString& path);
 // A new GUID in braced upper-case form: {8-4-4-4-12}.
 QString NewGuidString();
 
+// A duration written as a time of day in the system's long time format ("01:02:03").
+QString TimeOfDayText(qint64 milliseconds);
+
 // True while some live process holds the named lock.
 bool MutexExists(const QString& name);
 

@@ -7,8 +7,6 @@
 
 #include <QDateTime>
 #include <QFile>
-#include <QLocale>
-#include <QTime>
 
 namespace velmar {
 
@@ -33,11 +31,7 @@ TUploadsLogger::TUploadsLogger(const IniFile& ini)
 QString TUploadsLogger::FormatLine(const TUploadLogEntry& entry, const QString& message,
                                    int durationMs) const
 {
-    // The system's time format, without the time zone that Qt's long form adds.
-    QString timeFormat = QLocale::system().timeFormat(QLocale::LongFormat);
-    timeFormat.remove(QLatin1Char('t'));
-    const QString duration =
-        QTime::fromMSecsSinceStartOfDay(durationMs).toString(timeFormat.trimmed());
+    const QString duration = TimeOfDayText(durationMs);
     QString line = template_;
     line = ReplaceAllText(line, QStringLiteral("$TIME$"),
                           QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")));
