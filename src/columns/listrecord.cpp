@@ -1,0 +1,114 @@
+#include "columns/listrecord.h"
+
+#include "app/dbconnection.h"
+#include "app/sqltext.h"
+
+namespace velmar {
+
+void TListRecord::Load(TDbConnection& connection, const QString& table, const QString& idColumn,
+                       qint64 id, const QString& extraSelect)
+{
+    QList<Field> fields;
+    TDbQuery row = connection.Query(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE ") +
+                                    idColumn + QStringLiteral(" = ") + QString::number(id));
+    if (!row.Next())
+        throw TDbError(QStringLiteral("Нет записи ") + table + QLatin1Char('.') + idColumn +
+                       QStringLiteral(" = ") + QString::number(id));
+    for (int i = 0; i < row.ColumnCount(); ++i)
+        fields.append({row.ColumnNames()[i], row.Text(i), row.IsNull(i), true, false});
+
+    if (!extraSelect.isEmpty()) {
+        TDbQuery extra = connection.Query(extraSelect);
+        if (extra.Next()) {
+            for (int i = 0; i < extra.ColumnCount(); ++i)
+                fields.append({extra.ColumnNames()[i], extra.Text(i), extra.IsNull(i), false, false});
+        }
+    }
+
+    table_ = table;
+    idColumn_ = idColumn;
+    id_ = id;
+    fields_ = std::move(fields);
+}
+
+qsizetype TListRecord::IndexOf(const QString& name) const
+{
+    for (qsizetype i = 0; i < fields_.size(); ++i) {
+        if (fields_[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+qsizetype TListRecord::Checked(const QString& name) const
+{
+    const qsizetype i = IndexOf(name);
+    if (i < 0)
+        throw TDbError(QStringLiteral("Нет поля ") + name);
+    return i;
+}
+
+bool TListRecord::Has(const QString& name) const
+{
+    return IndexOf(name) >= 0;
+}
+
+bool TListRecord::IsNull(const QString& name) const
+{
+    return fields_[Checked(name)].null;
+}
+
+QString TListRecord::Text(const QString& name) const
+{
+    return fields_[Checked(name)].value;
+}
+
+qint64 TListRecord::Int(const QString& name) const
+{
+    return fields_[Checked(name)].value.trimmed().toLongLong();
+}
+
+void TListRecord::Set(const QString& name, const QString& value)
+{
+    Field& f = fields_[Checked(name)];
+    if (!f.writable)
+        throw TDbError(QStringLiteral("Поле ") + name + QStringLiteral(" нельзя изменить"));
+    f.value = value;
+    f.null = value.isNull();
+    f.modified = true;
+}
+
+void TListRecord::Set(const QString& name, qint64 value)
+{
+    Set(name, QString::number(value));
+}
+
+bool TListRecord::IsModified() const
+{
+    for (const Field& f : fields_) {
+        if (f.modified)
+            return true;
+    }
+    return false;
+}
+
+void TListRecord::Post(TDbConnection& connection)
+{
+    QString assignments;
+    for (const Field& f : std::as_const(fields_)) {
+        if (!f.modified)
+            continue;
+        if (!assignments.isEmpty())
+            assignments += QStringLiteral(", ");
+        assignments += SqlIdentifier(f.name) + QStringLiteral(" = ") +
+                       (f.null ? QStringLiteral("NULL") : SqlQuote(f.value));
+    }
+    if (assignments.isEmpty())
+        return;
+    connection.Execute(QStringLiteral("UPDATE ") + table_ + QStringLiteral(" SET ") + assignments +
+                       QStringLiteral(" WHERE ") + idColumn_ + QStringLiteral(" = ") + QString::number(id_));
+    for (Field& f : fields_)
+        f.modified = false;
+}
+
+}  // namespace velmar
