@@ -65,7 +65,8 @@ private:
 class TestSessionHelper : public QObject {
     Q_OBJECT
 
-    QTemporaryDir locks_;
+    // Made only by the parent: a child is killed and would leave its directory behind.
+    std::unique_ptr<QTemporaryDir> locks_;
     std::unique_ptr<TestDatabase> db_;
     TDbConnection conn_;
 
@@ -87,8 +88,9 @@ private Q_SLOTS:
         // and other test programs run beside this one. A child started by a test uses
         // the directory of its parent.
         if (!isChild()) {
-            QVERIFY(locks_.isValid());
-            qputenv("VELMAR_LOCK_DIR", locks_.path().toLocal8Bit());
+            locks_ = std::make_unique<QTemporaryDir>();
+            QVERIFY(locks_->isValid());
+            qputenv("VELMAR_LOCK_DIR", locks_->path().toLocal8Bit());
         }
     }
     void init()
