@@ -22,7 +22,7 @@ public:
     TInsertDataThread(const TInsertDataThread&) = delete;
     TInsertDataThread& operator=(const TInsertDataThread&) = delete;
 
-    // Starts draining the queue (not owned; it must outlive the thread).
+    // Starts draining the queue (not owned; it must outlive the thread). Called once.
     void Start(TInsertQueue& queue);
     // No more units will come: the queued ones are executed, then the thread ends.
     void Finish();
