@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+
+#include <atomic>
+#include <thread>
+
+namespace velmar {
+
+class TInsertQueue;
+
+// Executes the units of a load's queue against the work table over a connection of its
+// own, so that reading the file and the server's insert work overlap. Each unit (a batch
+// and its progress statement) is one transaction: the session's `loaded` never counts rows
+// that are not stored, nor misses rows that are, whenever the program dies.
+class TInsertDataThread {
+public:
+    // connectionString: the session's DBConnectionString; opened by the thread itself.
+    explicit TInsertDataThread(QString connectionString);
+    // A thread still running is cancelled and waited for.
+    ~TInsertDataThread();
+    TInsertDataThread(const TInsertDataThread&) = delete;
+    TInsertDataThread& operator=(const TInsertDataThread&) = delete;
+
+    // Starts draining the queue (not owned; it must outlive the thread). Called once.
+    void Start(TInsertQueue& queue);
+    // No more units will come: the queued ones are executed, then the thread ends.
+    void Finish();
+    // Ends after the unit being executed; queued units are dropped. A statement is never
+    // cut off half-way: the server would be left with a half-done transaction.
+    void Cancel();
+    // Waits for the thread to end.
+    void Wait();
+
+    // Set when a unit failed; the thread then takes no more units.
+    bool Failed() const { return failed_.load(std::memory_order_acquire); }
+    // "Ошибка записи данных во временную таблицу: " + the server's message; read it once
+    // Failed() is true.
+    const QString& ErrorText() const { return errorText_; }
+
+private:
+    void Run();
+    void Fail(const QString& message);
+
+    const QString connectionString_;
+    TInsertQueue* queue_ = nullptr;
+    std::thread thread_;
+    std::atomic<bool> failed_{false};
+    QString errorText_;
+};
+
+}  // namespace velmar

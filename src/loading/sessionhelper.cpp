@@ -1,0 +1,256 @@
+#include "loading/sessionhelper.h"
+
+#include "app/applog.h"
+#include "app/config.h"
+#include "app/dbconnection.h"
+#include "app/error.h"
+#include "app/operatorprompts.h"
+#include "app/sqltext.h"
+#include "app/startup.h"
+#include "app/utils.h"
+
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QSysInfo>
+#include <QThread>
+
+#include <unistd.h>
+
+namespace velmar {
+
+namespace {
+
+const QString UploadQueueName = QStringLiteral("VelmarOtherLoading");
+// While another load of this computer runs, an unattended run asks this often whether to
+// start anyway.
+constexpr int QueueQuestionMs = 10000;
+
+// Up to ms, or until no other load of this computer is running.
+void WaitWhileQueueBusy(qint64 ms)
+{
+    const QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired() && MutexExists(UploadQueueName))
+        QThread::msleep(100);
+}
+
+struct TListKind {
+    QString idColumn;
+    QString prefix;
+};
+
+// The list tables a session can belong to; the table name also comes from session rows,
+// so nothing else may reach the statements as a table name.
+std::optional<TListKind> ListKindOf(const QString& table)
+{
+    if (table == QLatin1String("pricelist"))
+        return TListKind{QStringLiteral("pricelist_id"), QStringLiteral("Прайс-лист ")};
+    if (table == QLatin1String("detaillist"))
+        return TListKind{QStringLiteral("detaillist_id"), QStringLiteral("Номенклатура ")};
+    if (table == QLatin1String("crosslist"))
+        return TListKind{QStringLiteral("crosslist_id"), QStringLiteral("Кросс ")};
+    if (table == QLatin1String("replacelist"))
+        return TListKind{QStringLiteral("replacelist_id"), QStringLiteral("Замены ")};
+    if (table == QLatin1String("provider_article_lists"))
+        return TListKind{QStringLiteral("prl_id"), QStringLiteral("Артикулы ")};
+    return std::nullopt;
+}
+
+QString Quoted(int value)
+{
+    return QLatin1Char('\'') + QString::number(value) + QLatin1Char('\'');
+}
+
+}  // namespace
+
+TSessionHelper::TSessionHelper(TDbConnection& connection, QString login, QString tableName,
+                               int listId)
+    : TSessionHelper(connection, std::move(login),
+                     TRow{-1, NewGuidString(), 0, -1, 0, std::move(tableName), listId}, nullptr)
+{
+}
+
+TSessionHelper::TSessionHelper(TDbConnection& connection, QString login, TRow row,
+                               std::unique_ptr<TNamedLock> liveLock)
+    : connection_(connection),
+      login_(std::move(login)),
+      id_(row.id),
+      guid_(std::move(row.guid)),
+      loaded_(row.loaded),
+      size_(row.size),
+      attempts_(row.attempts),
+      tableName_(std::move(row.tableName)),
+      listId_(row.listId),
+      liveLock_(std::move(liveLock))
+{
+    if (!liveLock_) {
+        // A new GUID: nobody else can hold its lock.
+        liveLock_ = std::make_unique<TNamedLock>(guid_);
+        liveLock_->Lock();
+    }
+    JoinUploadQueue();
+}
+
+TSessionHelper::~TSessionHelper()
+{
+    if (!closed_)
+        return;
+    try {
+        connection_.Execute(QStringLiteral("DELETE FROM upload_sessions WHERE id = ") + Quoted(id_));
+        // Only once the row is gone: a row whose rows were dropped would resume with a gap.
+        if (id_ != -1)
+            connection_.Execute(QStringLiteral("DROP TABLE IF EXISTS upload_session_") +
+                                QString::number(id_));
+    } catch (const std::exception& e) {
+        // The row stays and is offered again at the next start; the locks go in any case.
+        WriteAppLog(QStringLiteral("TSessionHelper::~TSessionHelper"), QString::fromUtf8(e.what()));
+    }
+}
+
+void TSessionHelper::JoinUploadQueue()
+{
+    if (!Config().UseUploadQueue)
+        return;
+    const Automatize* automation = App().automation.get();
+    if (automation && automation->IsValid()) {
+        int answer = 0;
+        while (answer != id::Yes && MutexExists(UploadQueueName)) {
+            QElapsedTimer asked;
+            asked.start();
+            answer = ShowMessageBoxTimeout(
+                QStringLiteral("На компьютере уже имеются активные сессии загрузки.\nНачать загрузку немедленно?"),
+                QStringLiteral("Внимание!"), mb::YesNo | mb::IconWarning | mb::TaskModal,
+                QueueQuestionMs);
+            // Prompts without a screen give up at once; the question still comes only
+            // every ten seconds, and the wait ends as soon as the other loads do.
+            if (answer != id::Yes)
+                WaitWhileQueueBusy(QueueQuestionMs - asked.elapsed());
+        }
+    }
+    // Shared: several loads may run at once when told to; only its being held matters.
+    queueLock_ = std::make_unique<TNamedLock>(UploadQueueName);
+    queueLock_->LockShared();
+}
+
+std::unique_ptr<TSessionHelper> TSessionHelper::FindInterrupted(TDbConnection& connection,
+                                                                const QString& login)
+{
+    QList<TRow> rows;
+    {
+        TDbQuery q = connection.Query(QStringLiteral("SELECT * FROM upload_sessions WHERE sid = ") +
+                                      SqlQuote(GetUserSid()) + QStringLiteral(" and login = ") +
+                                      SqlQuote(login));
+        while (q.Next()) {
+            rows << TRow{int(q.Int(QStringLiteral("id"))),           q.Text(QStringLiteral("guid")),
+                         int(q.Int(QStringLiteral("loaded"))),       int(q.Int(QStringLiteral("size"))),
+                         int(q.Int(QStringLiteral("attempts"))),     q.Text(QStringLiteral("tableName")),
+                         int(q.Int(QStringLiteral("listId")))};
+        }
+    }
+    for (TRow& row : rows) {
+        // Taking the lock is the test: a copy that started at the same moment and got
+        // there first keeps the session, and the row is never resumed twice.
+        auto lock = std::make_unique<TNamedLock>(row.guid);
+        if (!lock->TryLock())
+            continue;
+        return std::unique_ptr<TSessionHelper>(
+            new TSessionHelper(connection, login, std::move(row), std::move(lock)));
+    }
+    return nullptr;
+}
+
+void TSessionHelper::StartAttempt()
+{
+    ++attempts_;
+    if (id_ == -1) {
+        connection_.Execute(
+            QStringLiteral("INSERT INTO upload_sessions (sid, login, guid, loaded, size, attempts, "
+                           "tableName, listId) VALUES (") +
+            SqlQuote(GetUserSid()) + QStringLiteral(", ") + SqlQuote(login_) + QStringLiteral(", ") +
+            SqlQuote(guid_) + QStringLiteral(", ") + Quoted(loaded_) + QStringLiteral(", ") +
+            Quoted(size_) + QStringLiteral(", ") + Quoted(attempts_) + QStringLiteral(", ") +
+            SqlQuote(tableName_) + QStringLiteral(", ") + Quoted(listId_) + QLatin1Char(')'));
+        id_ = connection_
+                  .QueryValue(QStringLiteral("SELECT LAST_INSERT_ID() FROM upload_sessions LIMIT 1"))
+                  .value_or(QStringLiteral("-1"))
+                  .toInt();
+    } else {
+        connection_.Execute(QStringLiteral("UPDATE upload_sessions SET attempts = ") +
+                            Quoted(attempts_) + QStringLiteral(" WHERE id = ") + Quoted(id_));
+    }
+}
+
+void TSessionHelper::SetSize(int rows)
+{
+    if (size_ == -1)
+        size_ = rows;
+    else if (rows != size_)
+        throw TError(QStringLiteral("Размер ранее загружаемого и текущего прайса не совпадает"));
+}
+
+QString TSessionHelper::ProgressStatement(int rows)
+{
+    loaded_ = rows;
+    return QStringLiteral("UPDATE upload_sessions SET loaded = ") + Quoted(rows) +
+           QStringLiteral(" WHERE id = ") + Quoted(id_);
+}
+
+void TSessionHelper::CloseSession()
+{
+    WriteAppLog(QStringLiteral("TSessionHelper::CloseSession"),
+                QStringLiteral("loaded=") + QString::number(loaded_) + QStringLiteral(", size=") +
+                    QString::number(size_));
+    closed_ = true;
+}
+
+QString TSessionHelper::ListIdColumn() const
+{
+    const std::optional<TListKind> kind = ListKindOf(tableName_);
+    if (!kind)
+        throw TError(QStringLiteral("TListData::GetListIdFieldName: '") + tableName_ +
+                     QStringLiteral("' - неизвестное имя таблицы"));
+    return kind->idColumn;
+}
+
+bool TSessionHelper::ListExists()
+{
+    const QString idColumn = ListIdColumn();
+    const QString count =
+        connection_
+            .QueryValue(QStringLiteral("SELECT COUNT(*) FROM ") + tableName_ + QStringLiteral(" WHERE ") +
+                        idColumn + QStringLiteral(" = ") + Quoted(listId_))
+            .value_or(QStringLiteral("0"));
+    return count.toLongLong() > 0;
+}
+
+QString TSessionHelper::Describe()
+{
+    const QString idColumn = ListIdColumn();
+    TDbQuery q = connection_.Query(
+        QStringLiteral("SELECT d.filename AS fn, p.tablename AS tn, p.datafile_id AS df_id FROM ") +
+        tableName_ + QStringLiteral(" p INNER JOIN datafile d on p.datafile_id = d.datafile_id WHERE p.") +
+        idColumn + QStringLiteral(" = ") + Quoted(listId_));
+    QString fileName, table;
+    if (q.Next()) {
+        fileName = q.Text(QStringLiteral("fn"));
+        table = q.Text(QStringLiteral("tn"));
+    }
+    return ListKindOf(tableName_)->prefix + fileName + QStringLiteral(" (") + table +
+           QStringLiteral(") ");
+}
+
+QString TSessionHelper::GetUserSid()
+{
+    // A throwing initialiser leaves the value unset: the next call tries again.
+    static const QString sid = [] {
+        const QString host = QSysInfo::machineHostName();
+        if (host.isEmpty())
+            throw TError(QStringLiteral("Не удалось получить SID пользователя."));
+        const QString value = QStringLiteral("uid:") + QString::number(::getuid()) +
+                              QLatin1Char('@') + host;
+        WriteAppLog(QStringLiteral("GetSid"), value);
+        return value;
+    }();
+    return sid;
+}
+
+}  // namespace velmar

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "app/namedlock.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace velmar {
+
+class TDbConnection;
+
+// One load recorded as a row of upload_sessions, so that a load that died half-way can be
+// resumed from the rows already stored in its work table "upload_session_" + id.
+// While the object lives it holds the lock named by its GUID: that is how other copies of
+// the program tell a running load from an interrupted one.
+class TSessionHelper {
+public:
+    // A new session of a list (table "pricelist", "detaillist", ...). The row is written
+    // by the first StartAttempt. With the upload queue on, an unattended run may wait here
+    // for the other loads of this computer. login: the connection's DBUsername.
+    TSessionHelper(TDbConnection& connection, QString login, QString tableName, int listId);
+    // A closed session deletes its row and drops its work table; an open one stays for
+    // a resume.
+    ~TSessionHelper();
+    TSessionHelper(const TSessionHelper&) = delete;
+    TSessionHelper& operator=(const TSessionHelper&) = delete;
+
+    // The first session of this user and login whose holder is gone, taken over by this
+    // process; nullptr when there is none.
+    static std::unique_ptr<TSessionHelper> FindInterrupted(TDbConnection& connection,
+                                                           const QString& login);
+
+    // Counts an attempt; writes the row the first time.
+    void StartAttempt();
+    // The row count of the file; a count that differs from an earlier one raises
+    // "Размер ранее загружаемого и текущего прайса не совпадает".
+    void SetSize(int rows);
+    // The statement that records `rows` source rows as stored; the inserter runs it after
+    // the batch that stores them.
+    QString ProgressStatement(int rows);
+    // The load ended without an error (done or cancelled): the destructor cleans up.
+    void CloseSession();
+
+    // Whether the list record still exists.
+    bool ListExists();
+    // The list as the resume question names it: kind, data file and table.
+    QString Describe();
+
+    // This user on this machine: "uid:" + uid + "@" + host name; computed once.
+    static QString GetUserSid();
+
+    int Id() const { return id_; }
+    const QString& Guid() const { return guid_; }
+    int Loaded() const { return loaded_; }
+    int Size() const { return size_; }
+    int Attempts() const { return attempts_; }
+    const QString& TableName() const { return tableName_; }
+    int ListId() const { return listId_; }
+    bool IsClosed() const { return closed_; }
+
+private:
+    struct TRow {
+        int id = -1;
+        QString guid;
+        int loaded = 0;
+        int size = -1;
+        int attempts = 0;
+        QString tableName;
+        int listId = 0;
+    };
+
+    // liveLock: held already, named by row.guid.
+    TSessionHelper(TDbConnection& connection, QString login, TRow row,
+                   std::unique_ptr<TNamedLock> liveLock);
+    void JoinUploadQueue();
+    QString ListIdColumn() const;
+
+    TDbConnection& connection_;
+    QString login_;
+    int id_;
+    QString guid_;
+    int loaded_;
+    int size_;
+    int attempts_;
+    QString tableName_;
+    int listId_;
+    bool closed_ = false;
+    std::unique_ptr<TNamedLock> liveLock_;
+    std::unique_ptr<TNamedLock> queueLock_;
+};
+
+}  // namespace velmar

@@ -1,0 +1,407 @@
+#include "app/automatize.h"
+#include "app/config.h"
+#include "app/dbconnection.h"
+#include "app/error.h"
+#include "app/operatorprompts.h"
+#include "app/startup.h"
+#include "app/utils.h"
+#include "loading/sessionhelper.h"
+#include "testdatabase.h"
+
+#include <QMutex>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <atomic>
+
+using namespace velmar;
+using velmar::test::TestDatabase;
+
+namespace {
+
+const QString Login = QStringLiteral("op");
+const QString UploadQueue = QStringLiteral("VelmarOtherLoading");
+
+bool isChild()
+{
+    return !qEnvironmentVariableIsEmpty("VELMAR_TEST_SESSION_CHILD");
+}
+
+// Answers every question with one fixed button and remembers what was asked.
+class RecordingPrompts : public IOperatorPrompts {
+public:
+    struct Question {
+        QString text;
+        QString caption;
+        unsigned flags;
+        int timeoutMs;
+    };
+
+    explicit RecordingPrompts(int answer) : answer_(answer) {}
+
+    int MessageBox(const QString& text, const QString& caption, unsigned flags, int timeoutMs) override
+    {
+        QMutexLocker locker(&mutex_);
+        questions_.append({text, caption, flags, timeoutMs});
+        return answer_;
+    }
+    QList<Question> questions() const
+    {
+        QMutexLocker locker(&mutex_);
+        return questions_;
+    }
+
+private:
+    const int answer_;
+    mutable QMutex mutex_;
+    QList<Question> questions_;
+};
+
+}  // namespace
+
+class TestSessionHelper : public QObject {
+    Q_OBJECT
+
+    // Made only by the parent: a child is killed and would leave its directory behind.
+    std::unique_ptr<QTemporaryDir> locks_;
+    std::unique_ptr<TestDatabase> db_;
+    TDbConnection conn_;
+
+    QString value(const QString& sql)
+    {
+        return conn_.QueryValue(sql).value_or(QStringLiteral("<null>"));
+    }
+    int rowCount() { return value(QStringLiteral("SELECT COUNT(*) FROM upload_sessions")).toInt(); }
+    bool tableExists(const QString& name)
+    {
+        return value(QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() "
+                                    "AND TABLE_NAME = '%1'").arg(name)) == QLatin1String("1");
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // A lock directory of our own: the upload queue is one name for the whole user,
+        // and other test programs run beside this one. A child started by a test uses
+        // the directory of its parent.
+        if (!isChild()) {
+            locks_ = std::make_unique<QTemporaryDir>();
+            QVERIFY(locks_->isValid());
+            qputenv("VELMAR_LOCK_DIR", locks_->path().toLocal8Bit());
+        }
+    }
+    void init()
+    {
+        if (isChild())
+            return;
+        db_ = std::make_unique<TestDatabase>();
+        conn_.Open(db_->connectionString());
+    }
+    void cleanup()
+    {
+        conn_.Close();
+        db_.reset();
+        Config().UseUploadQueue = false;
+        App().automation.reset();
+        SetOperatorPrompts(nullptr);
+    }
+
+    void userSid()
+    {
+        const QString sid = TSessionHelper::GetUserSid();
+        QVERIFY2(QRegularExpression(QStringLiteral("^uid:\\d+@.+$")).match(sid).hasMatch(), qPrintable(sid));
+        QCOMPARE(TSessionHelper::GetUserSid(), sid);
+    }
+
+    void firstAttemptWritesTheRow()
+    {
+        TSessionHelper session(conn_, Login, QStringLiteral("detaillist"), 5);
+        QCOMPARE(session.Id(), -1);
+        QVERIFY(QRegularExpression(QStringLiteral("^\\{[0-9A-F-]{36}\\}$")).match(session.Guid()).hasMatch());
+        QCOMPARE(rowCount(), 0);
+
+        session.StartAttempt();
+        QVERIFY(session.Id() > 0);
+        TDbQuery q = conn_.Query(QStringLiteral("SELECT * FROM upload_sessions"));
+        QVERIFY(q.Next());
+        QCOMPARE(q.Int(QStringLiteral("id")), session.Id());
+        QCOMPARE(q.Text(QStringLiteral("sid")), TSessionHelper::GetUserSid());
+        QCOMPARE(q.Text(QStringLiteral("login")), Login);
+        QCOMPARE(q.Text(QStringLiteral("guid")), session.Guid());
+        QCOMPARE(q.Int(QStringLiteral("loaded")), 0);
+        QCOMPARE(q.Int(QStringLiteral("size")), -1);
+        QCOMPARE(q.Int(QStringLiteral("attempts")), 1);
+        QCOMPARE(q.Text(QStringLiteral("tableName")), QStringLiteral("detaillist"));
+        QCOMPARE(q.Int(QStringLiteral("listId")), 5);
+        QVERIFY(!q.Next());
+
+        const int id = session.Id();
+        session.StartAttempt();
+        QCOMPARE(session.Id(), id);
+        QCOMPARE(rowCount(), 1);
+        QCOMPARE(value(QStringLiteral("SELECT attempts FROM upload_sessions")), QStringLiteral("2"));
+    }
+
+    // The login travels as a value whatever it holds, when written and when looked for.
+    void loginIsQuoted()
+    {
+        const QString login = QStringLiteral("o'p\\'); DROP TABLE upload_sessions; --");
+        {
+            TSessionHelper session(conn_, login, QStringLiteral("pricelist"), 3);
+            session.StartAttempt();
+        }
+        QCOMPARE(value(QStringLiteral("SELECT login FROM upload_sessions")), login);
+        std::unique_ptr<TSessionHelper> found = TSessionHelper::FindInterrupted(conn_, login);
+        QVERIFY(found);
+        QCOMPARE(found->ListId(), 3);
+    }
+
+    void sizeAndProgress()
+    {
+        TSessionHelper session(conn_, Login, QStringLiteral("pricelist"), 3);
+        session.StartAttempt();
+        const QString id = QString::number(session.Id());
+        QCOMPARE(session.ProgressStatement(1503),
+                 QStringLiteral("UPDATE upload_sessions SET loaded = '1503' WHERE id = '") + id + QLatin1Char('\''));
+        QCOMPARE(session.Loaded(), 1503);
+
+        session.SetSize(2000);
+        session.SetSize(2000);
+        QCOMPARE(session.Size(), 2000);
+        try {
+            session.SetSize(2001);
+            QFAIL("a changed size was accepted");
+        } catch (const TError& e) {
+            QCOMPARE(e.Message(), QStringLiteral("Размер ранее загружаемого и текущего прайса не совпадает"));
+        }
+        // The row keeps the size it was written with.
+        QCOMPARE(value(QStringLiteral("SELECT size FROM upload_sessions")), QStringLiteral("-1"));
+    }
+
+    // A session whose object still lives is running; once it is gone without being
+    // closed, it is interrupted, and whoever takes it over makes it running again.
+    void interruptedOnlyWhenItsHolderIsGone()
+    {
+        auto first = std::make_unique<TSessionHelper>(conn_, Login, QStringLiteral("crosslist"), 9);
+        first->StartAttempt();
+        conn_.Execute(first->ProgressStatement(1503));
+        const int id = first->Id();
+        const QString guid = first->Guid();
+        QVERIFY(!TSessionHelper::FindInterrupted(conn_, Login));
+
+        first.reset();
+        QCOMPARE(rowCount(), 1);
+        std::unique_ptr<TSessionHelper> found = TSessionHelper::FindInterrupted(conn_, Login);
+        QVERIFY(found);
+        QCOMPARE(found->Id(), id);
+        QCOMPARE(found->Guid(), guid);
+        QCOMPARE(found->Loaded(), 1503);
+        QCOMPARE(found->Size(), -1);
+        QCOMPARE(found->Attempts(), 1);
+        QCOMPARE(found->TableName(), QStringLiteral("crosslist"));
+        QCOMPARE(found->ListId(), 9);
+        QVERIFY(!found->IsClosed());
+
+        QVERIFY(!TSessionHelper::FindInterrupted(conn_, Login));
+        found->StartAttempt();
+        QCOMPARE(found->Id(), id);
+        QCOMPARE(value(QStringLiteral("SELECT attempts FROM upload_sessions")), QStringLiteral("2"));
+    }
+
+    void othersSessionsAreNotOffered()
+    {
+        const QString sid = TSessionHelper::GetUserSid();
+        const QString insert = QStringLiteral(
+            "INSERT INTO upload_sessions (sid, login, guid, tableName, listId) VALUES ('%1', '%2', '%3', 'pricelist', 1)");
+        conn_.Execute(insert.arg(QStringLiteral("uid:0@elsewhere"), Login, NewGuidString()));
+        conn_.Execute(insert.arg(sid, QStringLiteral("other"), NewGuidString()));
+        QVERIFY(!TSessionHelper::FindInterrupted(conn_, Login));
+        const QString mine = NewGuidString();
+        conn_.Execute(insert.arg(sid, Login, mine));
+        std::unique_ptr<TSessionHelper> found = TSessionHelper::FindInterrupted(conn_, Login);
+        QVERIFY(found);
+        QCOMPARE(found->Guid(), mine);
+    }
+
+    // The session of a copy that was killed is interrupted; while that copy ran, it was not.
+    void sessionOfAKilledCopyIsInterrupted()
+    {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VELMAR_TEST_SESSION_CHILD"), db_->connectionString());
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("holdSessionChild")});
+        QVERIFY(child.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(rowCount() == 1 || child.state() == QProcess::NotRunning, 30000);
+        QCOMPARE(child.state(), QProcess::Running);
+        const int id = value(QStringLiteral("SELECT id FROM upload_sessions")).toInt();
+        QVERIFY(!TSessionHelper::FindInterrupted(conn_, Login));
+
+        child.kill();
+        QVERIFY(child.waitForFinished());
+        std::unique_ptr<TSessionHelper> found = TSessionHelper::FindInterrupted(conn_, Login);
+        QVERIFY(found);
+        QCOMPARE(found->Id(), id);
+        QCOMPARE(found->Loaded(), 501);
+        QCOMPARE(found->ListId(), 77);
+    }
+
+    // Run by sessionOfAKilledCopyIsInterrupted in a child process, which is killed while
+    // it holds its session.
+    void holdSessionChild()
+    {
+        if (!isChild())
+            return;
+        TDbConnection conn;
+        conn.Open(qEnvironmentVariable("VELMAR_TEST_SESSION_CHILD"));
+        TSessionHelper session(conn, Login, QStringLiteral("detaillist"), 77);
+        session.StartAttempt();
+        conn.Execute(session.ProgressStatement(501));
+        QThread::sleep(60);
+    }
+
+    void destructionCleansUpOnlyWhenClosed_data()
+    {
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("closed") << true;
+        QTest::newRow("left open") << false;
+    }
+    void destructionCleansUpOnlyWhenClosed()
+    {
+        QFETCH(bool, closed);
+        auto session = std::make_unique<TSessionHelper>(conn_, Login, QStringLiteral("detaillist"), 5);
+        session->StartAttempt();
+        const QString table = QStringLiteral("upload_session_%1").arg(session->Id());
+        conn_.Execute(QStringLiteral("CREATE TABLE %1 (code VARCHAR(20)) ENGINE=InnoDB").arg(table));
+        if (closed)
+            session->CloseSession();
+        QCOMPARE(session->IsClosed(), closed);
+        session.reset();
+        QCOMPARE(rowCount(), closed ? 0 : 1);
+        QCOMPARE(tableExists(table), !closed);
+    }
+
+    // A session closed before its first attempt has no row and no table to remove.
+    void closedBeforeAnyAttempt()
+    {
+        {
+            TSessionHelper session(conn_, Login, QStringLiteral("detaillist"), 5);
+            session.CloseSession();
+        }
+        QCOMPARE(rowCount(), 0);
+    }
+
+    void describeTheList_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("idColumn");
+        QTest::addColumn<QString>("prefix");
+        QTest::newRow("price list") << QStringLiteral("pricelist") << QStringLiteral("pricelist_id") << QStringLiteral("Прайс-лист ");
+        QTest::newRow("nomenclature") << QStringLiteral("detaillist") << QStringLiteral("detaillist_id") << QStringLiteral("Номенклатура ");
+        QTest::newRow("cross list") << QStringLiteral("crosslist") << QStringLiteral("crosslist_id") << QStringLiteral("Кросс ");
+        QTest::newRow("replacements") << QStringLiteral("replacelist") << QStringLiteral("replacelist_id") << QStringLiteral("Замены ");
+        QTest::newRow("articles") << QStringLiteral("provider_article_lists") << QStringLiteral("prl_id") << QStringLiteral("Артикулы ");
+    }
+    void describeTheList()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, idColumn);
+        QFETCH(QString, prefix);
+        conn_.Execute(QStringLiteral("INSERT INTO datafile (datafile_id, filename) VALUES (4, '/data/Прайс.xlsx')"));
+        conn_.Execute(QStringLiteral("INSERT INTO %1 (%2, datafile_id, tablename) VALUES (12, 4, 'Лист1')")
+                          .arg(table, idColumn));
+        TSessionHelper session(conn_, Login, table, 12);
+        QVERIFY(session.ListExists());
+        QCOMPARE(session.Describe(), prefix + QStringLiteral("/data/Прайс.xlsx (Лист1) "));
+        TSessionHelper deleted(conn_, Login, table, 13);
+        QVERIFY(!deleted.ListExists());
+    }
+
+    void unknownListTable()
+    {
+        TSessionHelper session(conn_, Login, QStringLiteral("datafile; DROP TABLE detail"), 1);
+        const QString expected = QStringLiteral("TListData::GetListIdFieldName: 'datafile; DROP TABLE detail' - "
+                                                "неизвестное имя таблицы");
+        for (int i = 0; i < 2; ++i) {
+            try {
+                i == 0 ? void(session.ListExists()) : void(session.Describe());
+                QFAIL("an unknown table was accepted");
+            } catch (const TError& e) {
+                QCOMPARE(e.Message(), expected);
+            }
+        }
+    }
+
+    // With the upload queue on, an unattended load waits for the load already running on
+    // this computer unless the question is answered Yes; nothing else ever waits.
+    void uploadQueue_data()
+    {
+        QTest::addColumn<bool>("useQueue");
+        QTest::addColumn<bool>("unattended");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("waits");
+        QTest::newRow("queue off") << false << true << id::TimedOut << false;
+        QTest::newRow("operator at the screen") << true << false << id::TimedOut << false;
+        QTest::newRow("answered Yes") << true << true << id::Yes << false;
+        QTest::newRow("answered No") << true << true << id::No << true;
+        QTest::newRow("not answered") << true << true << id::TimedOut << true;
+    }
+    void uploadQueue()
+    {
+        QFETCH(bool, useQueue);
+        QFETCH(bool, unattended);
+        QFETCH(int, answer);
+        QFETCH(bool, waits);
+        Config().UseUploadQueue = useQueue;
+        if (unattended)
+            App().automation = std::make_unique<Automatize>(QStringLiteral("detaillist_id=5,connection=Demo"));
+        RecordingPrompts prompts(answer);
+        SetOperatorPrompts(&prompts);
+
+        auto first = std::make_unique<TSessionHelper>(conn_, Login, QStringLiteral("detaillist"), 5);
+        QCOMPARE(MutexExists(UploadQueue), useQueue);
+        QVERIFY(prompts.questions().isEmpty());
+
+        TDbConnection secondConn;
+        secondConn.Open(db_->connectionString());
+        std::atomic<bool> started{false};
+        std::unique_ptr<TSessionHelper> second;
+        QThread* thread = QThread::create([&] {
+            second = std::make_unique<TSessionHelper>(secondConn, Login, QStringLiteral("pricelist"), 6);
+            started = true;
+        });
+        thread->start();
+        if (waits) {
+            QTRY_VERIFY(!prompts.questions().isEmpty());
+            QTest::qWait(200);
+            QVERIFY(!started);
+            first.reset();
+        }
+        QTRY_VERIFY(started);
+        QVERIFY(thread->wait(5000));
+        delete thread;
+
+        const QList<RecordingPrompts::Question> asked = prompts.questions();
+        QCOMPARE(asked.isEmpty(), !(useQueue && unattended));
+        for (const RecordingPrompts::Question& q : asked) {
+            QCOMPARE(q.text, QStringLiteral("На компьютере уже имеются активные сессии загрузки.\nНачать загрузку немедленно?"));
+            QCOMPARE(q.caption, QStringLiteral("Внимание!"));
+            QCOMPARE(q.flags, mb::YesNo | mb::IconWarning | mb::TaskModal);
+            QCOMPARE(q.timeoutMs, 10000);
+        }
+        if (answer != id::Yes)
+            QVERIFY(asked.size() <= 1);  // asked again only after ten seconds
+
+        first.reset();
+        QCOMPARE(MutexExists(UploadQueue), useQueue);
+        second.reset();
+        QVERIFY(!MutexExists(UploadQueue));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSessionHelper)
+#include "tst_sessionhelper.moc"
