@@ -10,8 +10,12 @@ namespace velmar {
 
 namespace {
 
+// The server's message alone: the driver layer would append the whole statement, which
+// for a batch is far too long for an error box or a list's load_comment.
 [[noreturn]] void Rethrow(const std::exception& e)
 {
+    if (const auto* soci = dynamic_cast<const soci::soci_error*>(&e))
+        throw TDbError(QString::fromUtf8(soci->get_error_message()));
     throw TDbError(QString::fromUtf8(e.what()));
 }
 

@@ -5,24 +5,6 @@
 
 namespace velmar {
 
-namespace {
-
-// The driver layer quotes the whole statement after the server's message. A batch is far
-// too long for an error box and for the list's load_comment, and tells nothing more.
-void Execute(TDbConnection& connection, const QString& sql)
-{
-    try {
-        connection.Execute(sql);
-    } catch (const TDbError& e) {
-        const QString quoted = QStringLiteral(" while executing \"") + sql + QStringLiteral("\".");
-        if (!e.Message().endsWith(quoted))
-            throw;
-        throw TDbError(e.Message().chopped(quoted.size()));
-    }
-}
-
-}  // namespace
-
 TInsertDataThread::TInsertDataThread(QString connectionString)
     : connectionString_(std::move(connectionString))
 {
@@ -84,8 +66,8 @@ void TInsertDataThread::Run()
     while (std::optional<TInsertUnit> unit = queue_->Pop()) {
         try {
             connection.BeginTransaction();
-            Execute(connection, unit->insert);
-            Execute(connection, unit->progress);
+            connection.Execute(unit->insert);
+            connection.Execute(unit->progress);
             connection.Commit();
         } catch (const std::exception& e) {
             const QString message = QString::fromUtf8(e.what());
