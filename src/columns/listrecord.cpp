@@ -28,7 +28,13 @@ void TListRecord::Load(TDbConnection& connection, const QString& table, const QS
     table_ = table;
     idColumn_ = idColumn;
     id_ = id;
+    extraSelect_ = extraSelect;
     fields_ = std::move(fields);
+}
+
+void TListRecord::Reload(TDbConnection& connection)
+{
+    Load(connection, table_, idColumn_, id_, extraSelect_);
 }
 
 qsizetype TListRecord::IndexOf(const QString& name) const

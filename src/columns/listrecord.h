@@ -18,6 +18,9 @@ public:
     void Load(TDbConnection& connection, const QString& table, const QString& idColumn,
               qint64 id, const QString& extraSelect = QString());
 
+    // Reads the same row again, with the same extra fields.
+    void Reload(TDbConnection& connection);
+
     const QString& Table() const { return table_; }
     const QString& IdColumn() const { return idColumn_; }
     qint64 Id() const { return id_; }
@@ -50,6 +53,7 @@ private:
     QString table_;
     QString idColumn_;
     qint64 id_ = 0;
+    QString extraSelect_;
     QList<Field> fields_;
 };
 

@@ -5,6 +5,7 @@
 #include "columns/selcolclrest.h"
 #include "loading/stringprocessor.h"
 #include "sources/sourcereader.h"
+#include "memorycursor.h"
 #include "testdatabase.h"
 
 #include <QScopeGuard>
@@ -12,24 +13,10 @@
 
 using namespace velmar;
 using namespace Qt::StringLiterals;
+using velmar::test::MemoryCursor;
 using velmar::test::TestDatabase;
 
 namespace {
-
-// A source table held in memory, read like a file.
-class MemoryCursor : public TSourceCursor {
-public:
-    MemoryCursor(const QStringList& columns, QList<QStringList> rows) : rows_(std::move(rows))
-    {
-        columns_ = columns;
-    }
-    bool Next() override { return ++at_ < rows_.size(); }
-    QString Value(int column) const override { return rows_[at_].value(column); }
-
-private:
-    QList<QStringList> rows_;
-    qsizetype at_ = -1;
-};
 
 // The settings ReadValue depends on, at the values a test names.
 void UseSettings(bool autoConvert, bool deleteUnprintable)

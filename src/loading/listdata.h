@@ -1,0 +1,92 @@
+#pragma once
+
+#include "columns/selcols.h"
+#include "loaders/servops.h"
+#include "sources/filedata.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace velmar {
+
+class TDbConnection;
+class TListRecord;
+class TSourceCursor;
+
+// The base of every list loader. A loader stands for one list record and its data file:
+// it knows the source table and the rows to skip, owns the column set and the server
+// operations, creates the work table, turns source rows into insert tuples and answers
+// the checks of the load. The kinds fill in the columns, the merge and their own checks.
+class TListData {
+public:
+    // The record is the caller's and outlives the loader; the file data is the loader's.
+    TListData(TListRecord* listRecord, std::unique_ptr<TFileData> fileData);
+    virtual ~TListData();
+    TListData(const TListData&) = delete;
+    TListData& operator=(const TListData&) = delete;
+
+    int ListId = 0;
+    int SessionId = 0;
+    // Views of the main window that show data of this list; refreshed with the record.
+    QList<std::function<void()>> ServerDataSets;
+    QList<TSelCol*> InsertColumns;
+    TListRecord* ListRecord;
+    std::unique_ptr<TFileData> FileData;
+    QString TableName;
+    int SkipRows = 0;
+    QString PostTemplate;
+    TSelCols Columns;
+    TServOps ServOps;
+
+    virtual void LoadSettings();
+    virtual void SaveSettings();
+    virtual QString GetSelectSql() const;
+    virtual QString GetCountSql() const;
+    virtual void CreateTempTable(TDbConnection& connection);
+    virtual int AddServOps();
+    int PrepareServOps();
+    virtual int GetListId(bool forUpdate) const;
+    virtual QString GetListTableName() const = 0;
+    virtual QString GetClassName() const;
+    virtual QString GetTemplatesDir() const;
+    virtual bool HasLoadedFileDate() const;
+    virtual bool IsProducerCountSuspicious(TDbConnection& connection) = 0;
+    virtual void PrepareColumns();
+
+    QString GetTempTableName() const;
+    static QString GetListIdFieldName(const QString& listTable);
+    QString GetListIdFieldName() const { return GetListIdFieldName(GetListTableName()); }
+    QString GetTableDisplayName() const;
+    std::optional<TTableNames> FillTableNames() const;
+    void RefreshListRecord(TDbConnection& connection);
+
+    QString BuildInsertColumnList() const;
+    // The row's tuple without parentheses; empty when the row is to be skipped.
+    QString BuildValuesTuple(const TSourceCursor& row);
+    bool CountDistinctCheck(TDbConnection& connection, const TSelCol* a, const TSelCol* b) const;
+    static QString BuildRefKeyValues(const QStringList& keys, const QString& id);
+
+    // The checks of the load, on the main connection.
+    qint64 CountPriceRawPositions(TDbConnection& connection) const;
+    qint64 CountLoadedPositions(TDbConnection& connection) const;
+    qint64 CountExistingPositions(TDbConnection& connection) const;
+    qint64 CountNullPrices(TDbConnection& connection) const;
+    double GetAveragePriceChange(TDbConnection& connection) const;
+
+protected:
+    // The program directory's "SQLTemplates".
+    static QString TemplatesRoot();
+
+private:
+    static bool IsInsertColumn(const TSelCol& col);
+    // The producer part of the position checks: the constant's name or the work-table column.
+    QString ProducerExpression(const TSelCol& producer) const;
+    qint64 LoggedCount(TDbConnection& connection, const QString& sql, const QString& caption,
+                       const QString& resultLine) const;
+};
+
+}  // namespace velmar
