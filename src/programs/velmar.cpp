@@ -1,5 +1,7 @@
+#include "app/dbsession.h"
 #include "app/operatorprompts.h"
 #include "app/startup.h"
+#include "app/ui/mainform.h"
 #include "app/ui/qtoperatorprompts.h"
 #include "app/version.h"
 
@@ -7,6 +9,24 @@
 #include <QTextStream>
 
 using namespace velmar;
+
+namespace {
+
+// Creating the main window logs in and connects; the run lasts until it closes.
+void RunMainWindow()
+{
+    TMainForm mainForm(DbSession());
+    try {
+        mainForm.Open();
+        mainForm.show();
+        QApplication::exec();
+    } catch (const std::exception& e) {
+        TMainForm::ShowUnhandledError(e);
+    }
+    DbSession().CloseSessionAtExit();
+}
+
+}  // namespace
 
 int main(int argc, char* argv[])
 {
@@ -36,7 +56,10 @@ int main(int argc, char* argv[])
         startup.Finish();
         break;
     case TAppStartup::Outcome::Continue:
-        // The profile dialog and the main window come here; the run then ends at once.
+        // The profile dialog goes here: it sets App().SelectDBDlgRes, and a cancelled one
+        // ends the run without the main window.
+        if (App().SelectDBDlgRes == 1)
+            RunMainWindow();
         startup.Finish();
         break;
     }
