@@ -24,6 +24,7 @@ struct TAppGlobals {
     QString TmpDir;                // the instance temporary directory, ending in "/"
     int DeletePriceRawLimit = -1;  // ini [upload] DELETE_PRICE_RAW_LIMIT
     int SelectDBDlgRes = 0;        // the profile dialog's result (1 = OK)
+    QString DBSelectedUrl;         // the site address of the profile chosen there
     std::unique_ptr<Automatize> automation;
     std::unique_ptr<TUploadsLogger> uploadsLogger;
 };
