@@ -1,9 +1,13 @@
+#include "app/applog.h"
+#include "app/error.h"
 #include "app/operatorprompts.h"
 #include "app/startup.h"
 #include "app/ui/qtoperatorprompts.h"
+#include "app/ui/selectdbdialog.h"
 #include "app/version.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QTextStream>
 
 using namespace velmar;
@@ -36,7 +40,21 @@ int main(int argc, char* argv[])
         startup.Finish();
         break;
     case TAppStartup::Outcome::Continue:
-        // The profile dialog and the main window come here; the run then ends at once.
+        try {
+            App().SelectDBDlgRes = ShowProfileDialog();
+        } catch (const TError& e) {
+            WriteAppLog(QStringLiteral("Velmar"), e.Message());
+            ShowMessageBoxTimeout(e.Message(), QStringLiteral("Velmar"), mb::Ok | mb::IconError,
+                                  App().automation->automaticConfirmation ? 20000 : 0);
+            startup.Finish();
+            break;
+        }
+        // Without a chosen profile the run ends quietly.
+        if (App().SelectDBDlgRes != QDialog::Accepted) {
+            startup.Finish(false);
+            break;
+        }
+        // The main window comes here; the run then ends at once.
         startup.Finish();
         break;
     }

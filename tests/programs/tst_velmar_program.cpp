@@ -1,7 +1,9 @@
 #include "app/version.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -18,11 +20,14 @@ private Q_SLOTS:
                     .hasMatch());
     }
 
+    // A run whose profile is chosen goes on past the profile dialog and logs its end; the
+    // command line chooses it here, so nobody needs to click.
     void startsAndEndsCleanly_data()
     {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("output");
-        QTest::newRow("plain start") << QStringList{} << QString();
+        QTest::newRow("profile chosen") << QStringList{QStringLiteral("/NOTEMPORARY"), QStringLiteral("connection=Demo")}
+                                        << QString();
         QTest::newRow("--version") << QStringList{QStringLiteral("--version")}
                                    << QStringLiteral("Velmar 5.4.0.0");
     }
@@ -31,9 +36,15 @@ private Q_SLOTS:
         QFETCH(QStringList, args);
         QFETCH(QString, output);
         QTemporaryDir home;
+        QFile profiles(home.filePath(QStringLiteral("connect.ini")));
+        QVERIFY(profiles.open(QIODevice::WriteOnly));
+        profiles.write("name\tUrl\r\nDemo\t127.0.0.1:8080\r\n");
+        profiles.close();
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("VELMAR_HOME"), home.path());
+        // The settings store of this run, not the user's.
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(VELMAR_EXE), args);
         QVERIFY(p.waitForFinished(30000));
@@ -42,6 +53,10 @@ private Q_SLOTS:
         QVERIFY(QString::fromUtf8(p.readAllStandardOutput()).startsWith(output));
         // A run that got past the start-up logs its end next to the program.
         QCOMPARE(QFileInfo::exists(home.filePath(QStringLiteral("velmar.log"))), output.isEmpty());
+        if (output.isEmpty()) {
+            const QSettings store(home.filePath(QStringLiteral("config/Norvex/Velmar.conf")), QSettings::IniFormat);
+            QCOMPARE(store.value(QStringLiteral("LastSelection")).toString(), QStringLiteral("Demo"));
+        }
     }
 };
 
