@@ -34,7 +34,11 @@ QString OdbcAccount::connectionString() const
 
 std::unique_ptr<soci::session> OpenOdbcSession(const QString& connectionString)
 {
-    return std::make_unique<soci::session>(soci::odbc, connectionString.toStdString());
+    // SQL_DRIVER_NOPROMPT: the driver reports a refused login instead of trying to show a
+    // login dialog of its own (which fails and hides the server's reason).
+    soci::connection_parameters parameters(soci::odbc, connectionString.toStdString());
+    parameters.set_option(soci::odbc_option_driver_complete, "0");
+    return std::make_unique<soci::session>(parameters);
 }
 
 }  // namespace velmar

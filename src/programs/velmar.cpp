@@ -1,11 +1,16 @@
+#include "app/applog.h"
 #include "app/dbsession.h"
+#include "app/error.h"
 #include "app/operatorprompts.h"
 #include "app/startup.h"
+#include "app/terminationsignals.h"
 #include "app/ui/mainform.h"
 #include "app/ui/qtoperatorprompts.h"
+#include "app/ui/selectdbdialog.h"
 #include "app/version.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QTextStream>
 
 using namespace velmar;
@@ -16,6 +21,7 @@ namespace {
 void RunMainWindow()
 {
     TMainForm mainForm(DbSession());
+    mainForm.SetProfileDialog([] { return ShowProfileDialog() == QDialog::Accepted; });
     try {
         mainForm.Open();
         mainForm.show();
@@ -42,6 +48,7 @@ int main(int argc, char* argv[])
         return 0;
     }
 
+    TTerminationSignals termination;
     QtOperatorPrompts prompts;
     SetOperatorPrompts(&prompts);
 
@@ -56,10 +63,21 @@ int main(int argc, char* argv[])
         startup.Finish();
         break;
     case TAppStartup::Outcome::Continue:
-        // The profile dialog goes here: it sets App().SelectDBDlgRes, and a cancelled one
-        // ends the run without the main window.
-        if (App().SelectDBDlgRes == 1)
-            RunMainWindow();
+        try {
+            App().SelectDBDlgRes = ShowProfileDialog();
+        } catch (const TError& e) {
+            WriteAppLog(QStringLiteral("Velmar"), e.Message());
+            ShowMessageBoxTimeout(e.Message(), QStringLiteral("Velmar"), mb::Ok | mb::IconError,
+                                  App().automation->automaticConfirmation ? 20000 : 0);
+            startup.Finish();
+            break;
+        }
+        // Without a chosen profile the run ends quietly.
+        if (App().SelectDBDlgRes != QDialog::Accepted || termination.Received()) {
+            startup.Finish(false);
+            break;
+        }
+        RunMainWindow();
         startup.Finish();
         break;
     }

@@ -1,7 +1,11 @@
 #include "app/version.h"
 
+#include <QFile>
+#include <QDir>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -18,30 +22,45 @@ private Q_SLOTS:
                     .hasMatch());
     }
 
-    void startsAndEndsCleanly_data()
+    void version()
     {
-        QTest::addColumn<QStringList>("args");
-        QTest::addColumn<QString>("output");
-        QTest::newRow("plain start") << QStringList{} << QString();
-        QTest::newRow("--version") << QStringList{QStringLiteral("--version")}
-                                   << QStringLiteral("Velmar 5.4.0.0");
+        QProcess p;
+        p.start(QStringLiteral(VELMAR_EXE), {QStringLiteral("--version")});
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), 0);
+        QVERIFY(QString::fromUtf8(p.readAllStandardOutput()).startsWith(QStringLiteral("Velmar 5.4.0.0 (")));
     }
-    void startsAndEndsCleanly()
+
+    // A desktop logout or a service stop (SIGTERM) while the program waits in its first
+    // dialog ends the run normally: exit code 0 and the temporary directory gone.
+    void terminationEndsTheRunCleanly()
     {
-        QFETCH(QStringList, args);
-        QFETCH(QString, output);
-        QTemporaryDir home;
+        QTemporaryDir home, temp;
+        QFile profiles(home.filePath(QStringLiteral("connect.ini")));
+        QVERIFY(profiles.open(QIODevice::WriteOnly));
+        profiles.write("name\tUrl\r\nDemo\t127.0.0.1:8080\r\n");
+        profiles.close();
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("VELMAR_HOME"), home.path());
+        env.insert(QStringLiteral("TMPDIR"), temp.path());
+        // The settings store of this run, not the user's.
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
         p.setProcessEnvironment(env);
-        p.start(QStringLiteral(VELMAR_EXE), args);
-        QVERIFY(p.waitForFinished(30000));
+        p.start(QStringLiteral(VELMAR_EXE), {});
+        QVERIFY(p.waitForStarted());
+        const auto stop = qScopeGuard([&] { p.kill(); p.waitForFinished(); });
+        // The instance directory exists while the profile dialog waits.
+        const auto instanceDirs = [&] {
+            return QDir(temp.path()).entryList({QStringLiteral("{*}")}, QDir::Dirs).size();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(instanceDirs(), 1, 10000);
+        QCOMPARE(p.state(), QProcess::Running);
+        p.terminate();
+        QVERIFY(p.waitForFinished(10000));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 0);
-        QVERIFY(QString::fromUtf8(p.readAllStandardOutput()).startsWith(output));
-        // A run that got past the start-up logs its end next to the program.
-        QCOMPARE(QFileInfo::exists(home.filePath(QStringLiteral("velmar.log"))), output.isEmpty());
+        QCOMPARE(instanceDirs(), 0);
     }
 };
 

@@ -1,5 +1,7 @@
 #include "app/ui/qtoperatorprompts.h"
 
+#include "app/ui/logindialog.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -59,6 +61,26 @@ int QtOperatorPrompts::MessageBox(const QString& text, const QString& caption, u
         this, [&] { answer = ShowInThisThread(text, caption, flags, timeoutMs); },
         Qt::BlockingQueuedConnection);
     return answer;
+}
+
+bool QtOperatorPrompts::AskLogin(QString* user, QString* password)
+{
+    if (QThread::currentThread() == thread())
+        return AskLoginInThisThread(user, password);
+    bool confirmed = false;
+    QMetaObject::invokeMethod(
+        this, [&] { confirmed = AskLoginInThisThread(user, password); }, Qt::BlockingQueuedConnection);
+    return confirmed;
+}
+
+bool QtOperatorPrompts::AskLoginInThisThread(QString* user, QString* password)
+{
+    TfrmLogin dialog(QApplication::activeWindow());
+    const bool confirmed = dialog.exec() == QDialog::Accepted;
+    *user = dialog.UserName();
+    if (confirmed)
+        *password = dialog.Password();
+    return confirmed;
 }
 
 int QtOperatorPrompts::ShowInThisThread(const QString& text, const QString& caption,

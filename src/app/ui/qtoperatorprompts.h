@@ -13,8 +13,11 @@ class QtOperatorPrompts : public QObject, public IOperatorPrompts {
 public:
     int MessageBox(const QString& text, const QString& caption, unsigned flags,
                    int timeoutMs) override;
+    // The login dialog. The typed user name is handed back also when it is cancelled.
+    bool AskLogin(QString* user, QString* password) override;
 
 private:
+    bool AskLoginInThisThread(QString* user, QString* password);
     int ShowInThisThread(const QString& text, const QString& caption, unsigned flags,
                          int timeoutMs);
 };

@@ -1,0 +1,48 @@
+#include "app/connectioncheck.h"
+
+#include "app/error.h"
+#include "app/httpclient.h"
+#include "app/operatorprompts.h"
+#include "app/proxyhelper.h"
+
+#include <QNetworkProxy>
+#include <QTcpSocket>
+#include <QUrl>
+
+namespace velmar {
+
+bool CheckConnection(const QString& address, quint16 databasePort)
+{
+    const QString url = QStringLiteral("http://") + address;
+    THttpClient client;
+    ConfigureProxy(client, address);
+    const QNetworkProxy& proxy = client.Proxy();
+    const QString proxyNote = proxy.port() != 0 ? QStringLiteral("\nHTTP-прокси: ") + proxy.hostName() +
+                                                      QLatin1Char(':') + QString::number(proxy.port())
+                                                : QString();
+    try {
+        client.Head(QUrl(url));
+    } catch (const TError&) {
+        ShowErrorBox(QStringLiteral("Ошибка"), QStringLiteral("Не удалось установить соединение по адресу ") + url +
+                                                  proxyNote + QStringLiteral("\nПроверьте настройки сети."));
+        return false;
+    }
+
+    // The address may carry the site's own port; the database listens on the host.
+    QTcpSocket socket;
+    socket.setProxy(QNetworkProxy::NoProxy);
+    socket.connectToHost(QUrl(url).host(), databasePort);
+    if (!socket.waitForConnected(THttpClient::TimeoutMs)) {
+        ShowErrorBox(QStringLiteral("Ошибка"), QStringLiteral("Не удалось установить соединение с сервером ") +
+                                                  address + QStringLiteral(" по TCP порту ") +
+                                                  QString::number(databasePort) +
+                                                  QStringLiteral(".\nПроверьте настройки сети."));
+        return false;
+    }
+    socket.disconnectFromHost();
+    ShowMessageBoxTimeout(QStringLiteral("Сервер ") + address + QStringLiteral(" доступен.") + proxyNote,
+                          QStringLiteral("Velmar"), mb::Ok, 0);
+    return true;
+}
+
+}  // namespace velmar
