@@ -1,0 +1,112 @@
+// velmar-dump: what the loader would read from a supplier file, for people and scripts.
+#include "app/error.h"
+#include "app/startup.h"
+#include "sources/filedata.h"
+#include "sources/sourcereader.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+using namespace velmar;
+
+namespace {
+
+const char kUsage[] =
+    "usage: velmar-dump FILE [--table T] [--rows N] [--tables]\n"
+    "  Prints the table T of FILE (the first table by default) as the loader reads it:\n"
+    "  the column names, then up to N rows, tab-separated, in UTF-8. In a cell a backslash,\n"
+    "  tab, line feed and carriage return are written \\\\, \\t, \\n and \\r.\n"
+    "  --tables prints the table names instead, one a line.\n";
+
+QString Escaped(QString cell)
+{
+    cell.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    cell.replace(QLatin1Char('\t'), QLatin1String("\\t"));
+    cell.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    cell.replace(QLatin1Char('\r'), QLatin1String("\\r"));
+    return cell;
+}
+
+int Usage()
+{
+    QTextStream(stderr) << kUsage;
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    QString file;
+    QString table;
+    qint64 rows = -1;
+    bool listTables = false;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == QLatin1String("--tables")) {
+            listTables = true;
+        } else if (a == QLatin1String("--table") && i + 1 < args.size()) {
+            table = args[++i];
+        } else if (a == QLatin1String("--rows") && i + 1 < args.size()) {
+            bool ok = false;
+            rows = args[++i].toLongLong(&ok);
+            if (!ok || rows < 0)
+                return Usage();
+        } else if (a.startsWith(QLatin1String("--")) || !file.isEmpty()) {
+            return Usage();
+        } else {
+            file = a;
+        }
+    }
+    if (file.isEmpty())
+        return Usage();
+
+    // The working copies go to a directory of this run only.
+    QTemporaryDir tmp;
+    if (!tmp.isValid()) {
+        QTextStream(stderr) << "velmar-dump: " << tmp.errorString() << '\n';
+        return 1;
+    }
+    App().TmpDir = tmp.path() + QLatin1Char('/');
+
+    QTextStream out(stdout);
+    out.setEncoding(QStringConverter::Utf8);
+    try {
+        const TFileData data(QFileInfo(file).absoluteFilePath(), QVariant());
+        const QString connection = data.GetConnectionString(false);
+        if (connection.isEmpty())
+            return 1;  // the naming rule's message is already out
+        const auto reader = TSourceReader::Open(connection);
+        const QStringList tables = reader->TableNames();
+        if (listTables) {
+            for (const QString& t : tables)
+                out << t << '\n';
+            return 0;
+        }
+        if (table.isEmpty()) {
+            if (tables.isEmpty())
+                throw TSourceError(QStringLiteral("В файле нет таблиц."));
+            table = tables.front();
+        }
+        const auto cursor = reader->Query(QStringLiteral("SELECT * FROM [") + table + QLatin1Char(']'));
+        out << cursor->ColumnNames().join(QLatin1Char('\t')) << '\n';
+        for (qint64 n = 0; (rows < 0 || n < rows) && cursor->Next(); ++n) {
+            const int columns = static_cast<int>(cursor->ColumnNames().size());
+            for (int c = 0; c < columns; ++c) {
+                if (c > 0)
+                    out << '\t';
+                out << Escaped(cursor->Value(c));
+            }
+            out << '\n';
+        }
+    } catch (const TError& e) {
+        out.flush();
+        QTextStream(stderr) << "velmar-dump: " << e.Message() << '\n';
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,199 @@
+#include "sources/filedata.h"
+
+#include "app/error.h"
+#include "app/operatorprompts.h"
+#include "app/startup.h"
+#include "app/utils.h"
+#include "sources/sourcereader.h"
+#include "sources/sourcereaderopen.h"
+#include "sources/textformat.h"
+#include "sources/unicodereader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace velmar {
+
+namespace {
+
+const QString kJet = QStringLiteral("Microsoft.Jet.OLEDB.4.0");
+const QString kAce = QStringLiteral("Microsoft.ACE.OLEDB.12.0");
+
+bool Unattended()
+{
+    return App().automation && App().automation->automaticConfirmation;
+}
+
+// Copies a file and says why when it cannot.
+void CopyOrThrow(const QString& from, const QString& to)
+{
+    if (CopyFileContents(from, to))
+        return;
+    QFile source(from);
+    QString reason;
+    if (!source.exists())
+        reason = QStringLiteral("файл не найден");
+    else if (!source.open(QIODevice::ReadOnly))
+        reason = source.errorString();
+    else
+        reason = QStringLiteral("ошибка записи");
+    throw TSourceError(QStringLiteral("Не удаётся скопировать файл \"%1\" в \"%2\": %3.").arg(from, to, reason));
+}
+
+// A companion of a dBASE table beside it, whatever the case of its extension.
+QString FindCompanion(const QFileInfo& table, const QString& extension)
+{
+    const QString wanted = table.completeBaseName() + extension;
+    if (QFileInfo::exists(table.dir().filePath(wanted)))
+        return table.dir().filePath(wanted);
+    const QStringList names = table.dir().entryList(QDir::Files | QDir::Hidden);
+    for (const QString& name : names) {
+        if (name.compare(wanted, Qt::CaseInsensitive) == 0)
+            return table.dir().filePath(name);
+    }
+    return QString();
+}
+
+}  // namespace
+
+TFileData::TFileData(const QString& fileName, const QVariant& isUpdate)
+    : fileName_(fileName.trimmed()), isUpdate_(!isUpdate.isNull() && isUpdate.toInt() == 1)
+{
+}
+
+QString TFileData::Extension() const
+{
+    const QString name = QFileInfo(fileName_).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot).toUpper().trimmed();
+}
+
+bool TFileData::IsExcel() const
+{
+    const QString ext = Extension();
+    return ext == QLatin1String(".XLS") || ext == QLatin1String(".XLSX") || ext == QLatin1String(".XLSM");
+}
+
+bool TFileData::IsText() const
+{
+    const QString ext = Extension();
+    return ext == QLatin1String(".CSV") || ext == QLatin1String(".TXT");
+}
+
+QString TFileData::WorkingDirectory(const QDateTime& now) const
+{
+    const QString ext = Extension();
+    // Text and dBASE files keep one directory for the run (their format description
+    // lives there); every other kind gets a fresh copy per call.
+    const bool kept = ext == QLatin1String(".TXT") || ext == QLatin1String(".CSV") || ext == QLatin1String(".DBF");
+    const QString name = kept ? Crc32Hex(fileName_) : Crc32Hex(now.toString(QStringLiteral("yyyyMMddhhmmss")));
+    return App().TmpDir + name;
+}
+
+QString TFileData::GetConnectionString(bool interactive) const
+{
+    const QString ext = Extension();
+    const QString directory = WorkingDirectory(QDateTime::currentDateTime());
+    if (!QFileInfo(directory).isDir() && !QDir().mkdir(directory))
+        throw TSourceError(QStringLiteral("Не удаётся создать временную директорию \"") + directory +
+                           QStringLiteral("\"."));
+    const QFileInfo source(fileName_);
+    const QString copy = directory + QLatin1Char('/') + source.fileName();
+    CopyOrThrow(fileName_, copy);
+
+    QString provider = kJet;
+    QString properties;
+    QString dataSource = copy;
+    if (ext == QLatin1String(".XLSX") || ext == QLatin1String(".XLSM")) {
+        provider = kAce;
+        properties = QStringLiteral("\"Excel 12.0;HDR=No;IMEX=1;CHARSET=utf8;CODEPAGE=UTF8;\"");
+    } else if (ext == QLatin1String(".XLS")) {
+        properties = QStringLiteral("\"Excel 8.0;HDR=No;IMEX=1;CHARSET=utf8;CODEPAGE=UTF8;\"");
+    } else if (ext == QLatin1String(".DBF")) {
+        properties = QStringLiteral("dBASE III");
+        const QString copyBase = directory + QLatin1Char('/') + QFileInfo(copy).completeBaseName();
+        for (const char* companion : {".cds", ".dbt", ".mdx", ".fpt"}) {
+            const QString found = FindCompanion(source, QLatin1String(companion));
+            if (!found.isEmpty())
+                CopyOrThrow(found, copyBase + QLatin1String(companion));
+        }
+        dataSource = directory;
+    } else if (ext == QLatin1String(".CSV") || ext == QLatin1String(".TXT")) {
+        properties = QStringLiteral("'text;HDR=YES;FMT=Delimited'");
+        // The text driver cannot take longer names, nor a dot before the extension.
+        const QString name = source.fileName();
+        const QString nameExtension = name.mid(name.lastIndexOf(QLatin1Char('.')));
+        if (name.size() > 50 || ReplaceAllText(name, nameExtension, QString()).contains(QLatin1Char('.'))) {
+            ShowErrorBox(QStringLiteral("Ошибка! "),
+                         QStringLiteral("Ошибочный формат имени файла.\nПрограмма обнаружила, что файл \"") + fileName_ +
+                             QStringLiteral("\"\n") +
+                             QStringLiteral("nсодержит в имени недопустимый символ \".\" или длина имени файла "
+                                            "превышает 50 символов!\n ") +
+                             QStringLiteral("Такой файл прайс-листа не может быть обработан из-за ограничений "
+                                            "Microsoft ADO на работу с текстовой базой данных.\n") +
+                             QStringLiteral("Пожалуйста сократите имя файла и проверьте, что оно не содержит символов "
+                                            "\".\" до расширения."),
+                         Unattended(), ErrorIcon::Error);
+            return QString();
+        }
+        ConvertTextFileToAnsi(copy, copy);
+        ResolveTextFormat(fileName_, directory, copy, interactive);
+        dataSource = directory;
+    } else if (ext == QLatin1String(".ACCDB") || ext == QLatin1String(".ACCDE")) {
+        provider = kAce;
+    }
+
+    const QString connection = QStringLiteral("Provider=") + provider + QStringLiteral(";") +
+                               QStringLiteral("Data Source=") + dataSource + QStringLiteral(";Extended Properties=") +
+                               properties + QStringLiteral(";Persist Security Info=False;");
+    if (properties.isEmpty() && !RepairAccessColumnNames(connection) && interactive)
+        ShowErrorBox(QStringLiteral("Внимание! "),
+                     QStringLiteral("Файл БД содержит связанные таблицы, работа с которыми может вызвать ошибки.\n"
+                                    "Проверьте наличие файлов связанных таблиц и корректность имён столбцов.\n"
+                                    "Выполните операцию \"Сжать и восстановить базу данных...\""),
+                     Unattended(), ErrorIcon::Warning);
+    return connection;
+}
+
+std::optional<TTableNames> TFileData::FillTableNames(const QString& currentTable) const
+{
+    TTableNames result;
+    const QString ext = Extension();
+    if (ext == QLatin1String(".DBF") || IsText()) {
+        const QString name = QFileInfo(fileName_).fileName();
+        result.items.push_back({name, name});
+        result.selected = name == currentTable ? 0 : -1;
+        return result;
+    }
+    QStringList tables;
+    try {
+        tables = TSourceReader::Open(GetConnectionString(false))->TableNames();
+    } catch (const TError& e) {
+        ShowMessageBoxTimeout(QStringLiteral("Не могу открыть файл исходного прайс-листа!\nПроверьте путь к файлу и "
+                                             "заново выберите таблицу.\n\n") +
+                                  e.Message(),
+                              QStringLiteral("Ошибка при открытии файла"), mb::Ok | mb::IconWarning, 0);
+        return std::nullopt;
+    }
+    const bool excel = IsExcel();
+    for (const QString& table : tables) {
+        if (table == currentTable)
+            result.selected = static_cast<int>(result.items.size());
+        result.items.push_back({excel ? GetSheetDisplayName(table) : table, table});
+    }
+    return result;
+}
+
+QString TFileData::GetSheetDisplayName(const QString& name)
+{
+    QString display = name;
+    if (display.startsWith(QLatin1Char('\'')))
+        display.remove(0, 1);
+    if (display.endsWith(QLatin1Char('\'')))
+        display.chop(1);
+    display.replace(QLatin1Char('$'), QLatin1Char(' '));
+    return display;
+}
+
+}  // namespace velmar

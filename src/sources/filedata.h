@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+namespace velmar {
+
+// The tables a file offers, for the table list of the mapping dialogs.
+struct TTableNames {
+    struct Item {
+        QString displayName;   // what the list shows
+        QString providerName;  // what the list record stores and the query names
+    };
+    QList<Item> items;
+    int selected = -1;  // the item whose provider name is the current table, or -1
+};
+
+// A list's supplier file: its kind, and how to make it readable. The supplier's file is
+// never read in place: each connection string points at a working copy under TmpDir.
+class TFileData {
+public:
+    // From the data-file record: its `filename` (trimmed) and `isupdate` (NULL, or an
+    // integer; the update mark is set when it reads as 1).
+    TFileData(const QString& fileName, const QVariant& isUpdate);
+
+    const QString& FileName() const { return fileName_; }
+    bool IsUpdate() const { return isUpdate_; }
+
+    bool IsExcel() const;
+    bool IsText() const;
+
+    // The provider connection string of a fresh working copy; "" when a text file's name
+    // breaks the naming rule (the operator has been told). interactive: the operator is
+    // at hand (the format of a text file is then always asked). Throws TError.
+    QString GetConnectionString(bool interactive) const;
+
+    // The tables of the file with the current one selected; nothing when the file cannot
+    // be opened (the operator has been told).
+    std::optional<TTableNames> FillTableNames(const QString& currentTable) const;
+
+    // How an Excel sheet's provider name is shown: 'Price 1$' -> "Price 1 ".
+    static QString GetSheetDisplayName(const QString& name);
+
+    // The working directory of the file for a call at that time.
+    QString WorkingDirectory(const QDateTime& now) const;
+
+private:
+    QString Extension() const;
+
+    QString fileName_;
+    bool isUpdate_ = false;
+};
+
+}  // namespace velmar

@@ -1,0 +1,358 @@
+#include "sources/textreader.h"
+
+#include "sources/schemaini.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStringDecoder>
+
+#include <array>
+#include <cstring>
+#include <vector>
+
+namespace velmar {
+
+namespace {
+
+using TCodeTable = std::array<char16_t, 256>;
+
+TCodeTable MakeCodeTable(const char* codec)
+{
+    TCodeTable table{};
+    QStringDecoder decoder(codec);
+    for (int b = 0; b < 256; ++b) {
+        const char byte = static_cast<char>(b);
+        const QString c = decoder.decode(QByteArrayView(&byte, 1));
+        table[b] = c.size() == 1 ? c[0].unicode() : u'?';
+    }
+    return table;
+}
+
+const TCodeTable& CodeTable(bool oem)
+{
+    static const TCodeTable ansi = MakeCodeTable("windows-1251");
+    static const TCodeTable dos = MakeCodeTable("IBM866");
+    return oem ? dos : ansi;
+}
+
+// One field of the record being read: where its bytes are in the buffer, and whether
+// doubled quotes inside it still have to be made single.
+struct TField {
+    qsizetype begin = 0;
+    qsizetype length = 0;
+    bool doubledQuotes = false;
+};
+
+// Splits a delimited file into records, reading it in large blocks. A record's fields
+// point into the block, which is kept whole until the next record is asked for.
+class TDelimitedParser {
+public:
+    TDelimitedParser(const QString& path, const TTextLayout& layout) : file_(path), layout_(layout)
+    {
+        if (!file_.open(QIODevice::ReadOnly))
+            throw TSourceError(QStringLiteral("Не удаётся открыть файл \"%1\": %2").arg(path, file_.errorString()));
+        buffer_.resize(kBlock);
+    }
+
+    QString Path() const { return file_.fileName(); }
+    qint64 RecordNumber() const { return record_; }
+
+    // The next non-blank record's fields; false at the end of the file.
+    bool Next(std::vector<TField>& fields)
+    {
+        for (;;) {
+            const Outcome outcome = Parse(fields);
+            if (outcome == Outcome::Record) {
+                ++record_;
+                if (fields.size() == 1 && fields[0].length == 0 && !quotedEmpty_)
+                    continue;  // a blank line
+                return true;
+            }
+            if (outcome == Outcome::End)
+                return false;
+            Refill();
+        }
+    }
+
+    const char* Data() const { return buffer_.data(); }
+
+private:
+    enum class Outcome { Record, NeedMore, End };
+    static constexpr qsizetype kBlock = 1 << 20;
+    // A record longer than this is refused rather than held in memory.
+    static constexpr qsizetype kMaxRecord = qsizetype(64) << 20;
+
+    // Reads one record starting at pos_. NeedMore leaves pos_ where it was.
+    Outcome Parse(std::vector<TField>& fields)
+    {
+        fields.clear();
+        quotedEmpty_ = false;
+        const char* data = buffer_.data();
+        const qsizetype end = end_;
+        qsizetype p = pos_;
+        if (p >= end)
+            return eof_ ? Outcome::End : Outcome::NeedMore;
+        const char delimiter = layout_.delimiter;
+        const char quote = layout_.quote;
+        for (;;) {
+            TField field;
+            if (quote && p < end && data[p] == quote) {
+                field.begin = ++p;
+                for (;;) {
+                    const void* q = std::memchr(data + p, quote, static_cast<size_t>(end - p));
+                    if (!q) {
+                        if (!eof_)
+                            return NeedMoreOrTooLong(end - field.begin, 2 * TTextReader::kMaxFieldChars);
+                        p = end;  // a quote left open runs to the end of the file
+                        break;
+                    }
+                    p = static_cast<const char*>(q) - data;
+                    if (p + 1 < end && data[p + 1] == quote) {
+                        field.doubledQuotes = true;
+                        p += 2;
+                        continue;
+                    }
+                    if (p + 1 >= end && !eof_)
+                        return NeedMoreOrTooLong(end - field.begin, 2 * TTextReader::kMaxFieldChars);
+                    break;
+                }
+                field.length = qMin(p, end) - field.begin;
+                if (field.length > 2 * TTextReader::kMaxFieldChars)
+                    TooLong();
+                if (p < end)
+                    ++p;  // the closing quote
+                // Anything between the closing quote and the delimiter is dropped.
+                while (p < end && data[p] != delimiter && data[p] != '\n' && data[p] != '\r')
+                    ++p;
+                if (field.length == 0)
+                    quotedEmpty_ = true;
+            } else {
+                field.begin = p;
+                while (p < end && data[p] != delimiter && data[p] != '\n' && data[p] != '\r')
+                    ++p;
+                field.length = p - field.begin;
+            }
+            if (p >= end && !eof_)
+                return NeedMoreOrTooLong(end - pos_, kMaxRecord);
+            fields.push_back(field);
+            if (p >= end) {
+                pos_ = p;
+                return Outcome::Record;
+            }
+            if (data[p] == delimiter) {
+                ++p;
+                continue;
+            }
+            // A line ends with CR LF, LF or a lone CR.
+            if (data[p] == '\r') {
+                if (p + 1 >= end && !eof_)
+                    return NeedMoreOrTooLong(end - pos_, kMaxRecord);
+                if (p + 1 < end && data[p + 1] == '\n')
+                    ++p;
+            }
+            pos_ = p + 1;
+            return Outcome::Record;
+        }
+    }
+
+    Outcome NeedMoreOrTooLong(qsizetype length, qsizetype limit)
+    {
+        if (length > limit)
+            TooLong();
+        return Outcome::NeedMore;
+    }
+
+    [[noreturn]] void TooLong() const
+    {
+        throw TSourceError(QStringLiteral("Файл \"%1\", строка %2: поле длиннее %3 символов. Возможно, в "
+                                          "файле не закрыта кавычка.")
+                               .arg(file_.fileName())
+                               .arg(record_ + 1)
+                               .arg(TTextReader::kMaxFieldChars));
+    }
+
+    // Keeps the unread part of the block and reads more after it.
+    void Refill()
+    {
+        const qsizetype rest = end_ - pos_;
+        if (pos_ > 0) {
+            std::memmove(buffer_.data(), buffer_.data() + pos_, static_cast<size_t>(rest));
+            pos_ = 0;
+            end_ = rest;
+        }
+        if (static_cast<qsizetype>(buffer_.size()) - end_ < kBlock / 2)
+            buffer_.resize(buffer_.size() * 2);
+        const qint64 n = file_.read(buffer_.data() + end_, static_cast<qint64>(buffer_.size()) - end_);
+        if (n < 0)
+            throw TSourceError(QStringLiteral("Ошибка чтения файла \"%1\": %2").arg(file_.fileName(), file_.errorString()));
+        end_ += n;
+        eof_ = n == 0;
+    }
+
+    QFile file_;
+    TTextLayout layout_;
+    std::vector<char> buffer_;
+    qsizetype pos_ = 0;
+    qsizetype end_ = 0;
+    bool eof_ = false;
+    bool quotedEmpty_ = false;
+    qint64 record_ = 0;
+};
+
+class TTextCursor : public TSourceCursor {
+public:
+    TTextCursor(const QString& path, const TTextLayout& layout)
+        : parser_(path, layout), table_(CodeTable(layout.oem)), quote_(layout.quote)
+    {
+        if (!layout.header) {
+            // Without a header the widest record of the file decides the columns.
+            TDelimitedParser scan(path, layout);
+            size_t widest = 0;
+            while (scan.Next(fields_))
+                widest = qMax(widest, fields_.size());
+            for (size_t i = 1; i <= widest; ++i)
+                columns_.push_back(QLatin1Char('F') + QString::number(i));
+        } else if (parser_.Next(fields_)) {
+            QSet<QString> seen;
+            for (size_t i = 0; i < fields_.size(); ++i) {
+                QString name;
+                Decode(fields_[i], name);
+                name = name.trimmed();
+                const QString positional = QLatin1Char('F') + QString::number(i + 1);
+                if (name.isEmpty() || seen.contains(name.toLower()))
+                    name = positional;
+                seen.insert(name.toLower());
+                columns_.push_back(name);
+            }
+        }
+    }
+
+    bool Next() override
+    {
+        if (!parser_.Next(fields_))
+            return false;
+        // Fields beyond the named columns are dropped; missing ones are empty.
+        const size_t n = qMin(fields_.size(), static_cast<size_t>(columns_.size()));
+        if (row_.size() < static_cast<size_t>(columns_.size()))
+            row_.resize(static_cast<size_t>(columns_.size()));
+        for (size_t i = 0; i < n; ++i)
+            Decode(fields_[i], row_[i]);
+        for (size_t i = n; i < row_.size(); ++i)
+            row_[i].clear();
+        return true;
+    }
+
+    QString Value(int column) const override
+    {
+        return column >= 0 && static_cast<size_t>(column) < row_.size() ? row_[static_cast<size_t>(column)] : QString();
+    }
+
+private:
+    // The field's bytes as text, written into target's own storage when it can be reused.
+    void Decode(const TField& field, QString& target) const
+    {
+        const char* bytes = parser_.Data() + field.begin;
+        if (field.length == 0) {
+            target.clear();
+            return;
+        }
+        target.resize(field.length);
+        char16_t* out = reinterpret_cast<char16_t*>(target.data());
+        qsizetype n = 0;
+        if (!field.doubledQuotes) {
+            for (qsizetype i = 0; i < field.length; ++i)
+                out[i] = table_[static_cast<unsigned char>(bytes[i])];
+            n = field.length;
+        } else {
+            for (qsizetype i = 0; i < field.length; ++i) {
+                out[n++] = table_[static_cast<unsigned char>(bytes[i])];
+                if (bytes[i] == quote_ && i + 1 < field.length && bytes[i + 1] == quote_)
+                    ++i;
+            }
+            target.truncate(n);
+        }
+        if (n > TTextReader::kMaxFieldChars)
+            throw TSourceError(QStringLiteral("Файл \"%1\", строка %2: поле длиннее %3 символов. Возможно, в "
+                                              "файле не закрыта кавычка.")
+                                   .arg(parser_.Path())
+                                   .arg(parser_.RecordNumber())
+                                   .arg(TTextReader::kMaxFieldChars));
+    }
+
+    TDelimitedParser parser_;
+    const TCodeTable& table_;
+    char quote_;
+    std::vector<TField> fields_;
+    std::vector<QString> row_;
+};
+
+}  // namespace
+
+TTextLayout TextLayoutOf(const QString& schemaIniPath, const QString& fileName)
+{
+    TSchemaIni ini;
+    ini.Load(schemaIniPath);
+    TTextLayout layout;
+    const QString format = ini.Value(fileName, QStringLiteral("Format"));
+    static const QRegularExpression delimited(QStringLiteral("^Delimited\\((.)\\)$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = delimited.match(format);
+    if (format.compare(QLatin1String("TabDelimited"), Qt::CaseInsensitive) == 0)
+        layout.delimiter = '\t';
+    else if (m.hasMatch() && m.captured(1).front().unicode() < 0x80)
+        layout.delimiter = static_cast<char>(m.captured(1).front().unicode());
+    const QString header = ini.Value(fileName, QStringLiteral("ColNameHeader"));
+    if (!header.isEmpty())
+        layout.header = header.compare(QLatin1String("False"), Qt::CaseInsensitive) != 0 && header != QLatin1String("0");
+    layout.oem = ini.Value(fileName, QStringLiteral("CharacterSet")).compare(QLatin1String("OEM"), Qt::CaseInsensitive) == 0;
+    const QString quote = ini.Value(fileName, QStringLiteral("TextDelimiter"));
+    if (quote.compare(QLatin1String("none"), Qt::CaseInsensitive) == 0)
+        layout.quote = 0;
+    else if (quote.size() == 1 && quote.front().unicode() < 0x80)
+        layout.quote = static_cast<char>(quote.front().unicode());
+    return layout;
+}
+
+TTextReader::TTextReader(const QString& directory) : directory_(directory)
+{
+    if (!QFileInfo(directory).isDir())
+        throw TSourceError(QStringLiteral("Каталог \"%1\" не найден.").arg(directory));
+}
+
+QStringList TTextReader::TableNames()
+{
+    return QDir(directory_).entryList({QStringLiteral("*.csv"), QStringLiteral("*.txt")}, QDir::Files,
+                                      QDir::Name | QDir::IgnoreCase);
+}
+
+QString TTextReader::PathOfTable(const QString& table) const
+{
+    // A table is a file of this directory, never a path that leads elsewhere.
+    if (table.isEmpty() || table.contains(QLatin1Char('/')) || table.contains(QLatin1Char('\\')) ||
+        table == QLatin1String("..") || !QFileInfo(QDir(directory_).filePath(table)).isFile())
+        throw TSourceError(QStringLiteral("Файл \"%1\" не найден в каталоге \"%2\".").arg(table, directory_));
+    return QDir(directory_).filePath(table);
+}
+
+std::unique_ptr<TSourceCursor> TTextReader::OpenTable(const QString& table)
+{
+    const QString path = PathOfTable(table);
+    return std::make_unique<TTextCursor>(path, TextLayoutOf(QDir(directory_).filePath(QStringLiteral("schema.ini")), table));
+}
+
+qint64 TTextReader::RowCount(const QString& table)
+{
+    const QString path = PathOfTable(table);
+    const TTextLayout layout = TextLayoutOf(QDir(directory_).filePath(QStringLiteral("schema.ini")), table);
+    TDelimitedParser parser(path, layout);
+    std::vector<TField> fields;
+    qint64 rows = 0;
+    while (parser.Next(fields))
+        ++rows;
+    return layout.header && rows > 0 ? rows - 1 : rows;
+}
+
+}  // namespace velmar

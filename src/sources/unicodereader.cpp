@@ -1,0 +1,92 @@
+#include "sources/unicodereader.h"
+
+#include "app/codepage.h"
+#include "sources/sourcereader.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+namespace velmar {
+
+TTextEncoding DetectTextEncoding(QByteArrayView head)
+{
+    if (head.size() < 2)
+        return TTextEncoding::SingleByte;
+    if (head.startsWith(QByteArrayView("\xFF\xFE\x00\x00", 4)))
+        return TTextEncoding::Utf32LE;
+    if (head.startsWith(QByteArrayView("\x00\x00\xFE\xFF", 4)))
+        return TTextEncoding::Utf32BE;
+    if (head.startsWith("\xEF\xBB\xBF"))
+        return TTextEncoding::Utf8;
+    if (head.startsWith("\xFF\xFE"))
+        return TTextEncoding::Utf16LE;
+    if (head.startsWith("\xFE\xFF"))
+        return TTextEncoding::Utf16BE;
+    return TTextEncoding::SingleByte;
+}
+
+int ByteOrderMarkLength(TTextEncoding encoding)
+{
+    switch (encoding) {
+    case TTextEncoding::Utf32LE:
+    case TTextEncoding::Utf32BE:
+        return 4;
+    case TTextEncoding::Utf8:
+        return 3;
+    case TTextEncoding::Utf16LE:
+    case TTextEncoding::Utf16BE:
+        return 2;
+    case TTextEncoding::SingleByte:
+        break;
+    }
+    return 0;
+}
+
+void ConvertTextFileToAnsi(const QString& source, const QString& target)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        throw TSourceError(QStringLiteral("Не удаётся открыть файл \"%1\": %2").arg(source, in.errorString()));
+    const TTextEncoding encoding = DetectTextEncoding(in.peek(4));
+    if (encoding == TTextEncoding::Utf32LE || encoding == TTextEncoding::Utf32BE)
+        throw TSourceError(QStringLiteral("Файл \"%1\" записан в кодировке UTF-32, которая не поддерживается. "
+                                          "Сохраните его в UTF-8 или UTF-16.")
+                               .arg(source));
+    const qint64 mark = ByteOrderMarkLength(encoding);
+    const qint64 expected = in.size() - mark;
+    if ((encoding == TTextEncoding::Utf16LE || encoding == TTextEncoding::Utf16BE) && expected % 2 != 0)
+        throw TSourceError(QStringLiteral("Ошибка в UTF16-файле: файл имеет нечётную длину."));
+    if (encoding == TTextEncoding::SingleByte && QFileInfo(source) == QFileInfo(target))
+        return;
+    in.seek(mark);
+
+    // Converted block by block into a new file that replaces the target at the end.
+    QStringDecoder decoder(encoding == TTextEncoding::Utf8      ? QStringConverter::Utf8
+                           : encoding == TTextEncoding::Utf16BE ? QStringConverter::Utf16BE
+                                                                : QStringConverter::Utf16LE);
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        throw TSourceError(QStringLiteral("Не удаётся записать файл \"%1\": %2").arg(target, out.errorString()));
+    qint64 read = 0;
+    for (;;) {
+        const QByteArray block = in.read(1 << 20);
+        if (block.isEmpty())
+            break;
+        read += block.size();
+        const QByteArray converted =
+            encoding == TTextEncoding::SingleByte ? block : ToCp1251(QString(decoder.decode(block)));
+        if (out.write(converted) != converted.size())
+            throw TSourceError(QStringLiteral("Не удаётся записать файл \"%1\": %2").arg(target, out.errorString()));
+    }
+    if (read != expected) {
+        out.cancelWriting();
+        throw TSourceError(QStringLiteral("Ошибка при чтении файла: количество прочитаных байт не совпадает с "
+                                          "количеством необходимых к прочтению."));
+    }
+    if (!out.commit())
+        throw TSourceError(QStringLiteral("Не удаётся записать файл \"%1\": %2").arg(target, out.errorString()));
+}
+
+}  // namespace velmar

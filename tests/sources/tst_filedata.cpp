@@ -1,0 +1,309 @@
+#include "pricesfixture.h"
+#include "sourcetestsupport.h"
+#include "app/codepage.h"
+#include "app/startup.h"
+#include "app/utils.h"
+#include "sources/filedata.h"
+#include "sources/sourcereaderopen.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace velmar;
+using namespace velmar::test;
+
+class TestFileData : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir tmp_;
+    QTemporaryDir suppliers_;
+
+    QString Supplier(const QString& name, const QByteArray& content = "a;b\n1;2\n")
+    {
+        const QString path = suppliers_.filePath(name);
+        WriteFile(path, content);
+        return path;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        App().TmpDir = tmp_.path() + QLatin1Char('/');
+        App().automation.reset();
+    }
+
+    void kinds_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("excel");
+        QTest::addColumn<bool>("text");
+        QTest::newRow("xls") << QStringLiteral("/p/a.xls") << true << false;
+        QTest::newRow("XLSX") << QStringLiteral("/p/a.XLSX") << true << false;
+        QTest::newRow("xlsm") << QStringLiteral("/p/a.xlsm") << true << false;
+        QTest::newRow("csv") << QStringLiteral("/p/a.csv") << false << true;
+        QTest::newRow("Txt, blank after") << QStringLiteral(" /p/a.Txt ") << false << true;
+        QTest::newRow("dbf") << QStringLiteral("/p/a.dbf") << false << false;
+        QTest::newRow("dot in directory only") << QStringLiteral("/p.csv/a") << false << false;
+    }
+    void kinds()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, excel);
+        QFETCH(bool, text);
+        const TFileData data(file, QVariant());
+        QCOMPARE(data.IsExcel(), excel);
+        QCOMPARE(data.IsText(), text);
+    }
+
+    void updateMark_data()
+    {
+        QTest::addColumn<QVariant>("isupdate");
+        QTest::addColumn<bool>("mark");
+        QTest::newRow("NULL") << QVariant() << false;
+        QTest::newRow("1") << QVariant(1) << true;
+        QTest::newRow("\"1\"") << QVariant(QStringLiteral("1")) << true;
+        QTest::newRow("price list 17") << QVariant(17) << false;
+    }
+    void updateMark()
+    {
+        QFETCH(QVariant, isupdate);
+        QFETCH(bool, mark);
+        QCOMPARE(TFileData(QStringLiteral(" /p/a.xls "), isupdate).IsUpdate(), mark);
+        QCOMPARE(TFileData(QStringLiteral(" /p/a.xls "), isupdate).FileName(), QStringLiteral("/p/a.xls"));
+    }
+
+    void excelConnectionStrings_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("provider");
+        QTest::addColumn<QString>("properties");
+        QTest::newRow("xlsx") << QStringLiteral("price.xlsx") << QStringLiteral("Microsoft.ACE.OLEDB.12.0")
+                              << QStringLiteral("\"Excel 12.0;HDR=No;IMEX=1;CHARSET=utf8;CODEPAGE=UTF8;\"");
+        QTest::newRow("XLSM") << QStringLiteral("price.XLSM") << QStringLiteral("Microsoft.ACE.OLEDB.12.0")
+                              << QStringLiteral("\"Excel 12.0;HDR=No;IMEX=1;CHARSET=utf8;CODEPAGE=UTF8;\"");
+        QTest::newRow("xls") << QStringLiteral("price.xls") << QStringLiteral("Microsoft.Jet.OLEDB.4.0")
+                             << QStringLiteral("\"Excel 8.0;HDR=No;IMEX=1;CHARSET=utf8;CODEPAGE=UTF8;\"");
+    }
+    void excelConnectionStrings()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, provider);
+        QFETCH(QString, properties);
+        const QString source = suppliers_.filePath(name);
+        QVERIFY(QFile::copy(FixturePath(name.endsWith(QLatin1String("xls")) ? QStringLiteral("prices.xls")
+                                                                             : QStringLiteral("prices.xlsx")),
+                            source));
+        const TFileData data(source, QVariant());
+        const QString connection = data.GetConnectionString(false);
+        const QString copy = data.WorkingDirectory(QDateTime::currentDateTime()) + QLatin1Char('/') + name;
+        QCOMPARE(connection, QStringLiteral("Provider=") + provider + QStringLiteral(";Data Source=") + copy +
+                                 QStringLiteral(";Extended Properties=") + properties +
+                                 QStringLiteral(";Persist Security Info=False;"));
+        QCOMPARE(TSourceReader::Open(connection)->RowCount(QStringLiteral("Прайс$")), qint64(9));
+        QFile::remove(source);
+    }
+
+    void connectionStringParts()
+    {
+        const TConnectionStringParts parts = ParseConnectionString(
+            QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/tmp/a;b/Extended;x.xls;Extended "
+                           "Properties=\"Excel 8.0;HDR=No;\";Persist Security Info=False;"));
+        QCOMPARE(parts.provider, QStringLiteral("Microsoft.Jet.OLEDB.4.0"));
+        QCOMPARE(parts.dataSource, QStringLiteral("/tmp/a;b/Extended;x.xls"));
+        QCOMPARE(parts.extendedProperties, QStringLiteral("Excel 8.0;HDR=No;"));
+        QVERIFY_THROWS_EXCEPTION(TSourceError, ParseConnectionString(QStringLiteral("Data Source=/x")));
+    }
+
+    // Text and dBASE files keep their directory for the run; other kinds get one per second.
+    void workingDirectories()
+    {
+        const QDateTime t(QDate(2024, 3, 15), QTime(13, 45, 30));
+        const TFileData text(QStringLiteral("/p/a.csv"), QVariant());
+        QCOMPARE(text.WorkingDirectory(t), text.WorkingDirectory(t.addSecs(5)));
+        QCOMPARE(text.WorkingDirectory(t), App().TmpDir + Crc32Hex(QStringLiteral("/p/a.csv")));
+        const TFileData excel(QStringLiteral("/p/a.xlsx"), QVariant());
+        QCOMPARE(excel.WorkingDirectory(t), excel.WorkingDirectory(t));
+        QVERIFY(excel.WorkingDirectory(t) != excel.WorkingDirectory(t.addSecs(1)));
+        QCOMPARE(excel.WorkingDirectory(t), App().TmpDir + Crc32Hex(QStringLiteral("20240315134530")));
+    }
+
+    void namingRule_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("plain") << QStringLiteral("prices.csv") << true;
+        QTest::newRow("dot before the extension") << QStringLiteral("prices.v2.csv") << false;
+        QTest::newRow("extension twice") << QStringLiteral("prices.csv.csv") << true;
+        QTest::newRow("50 characters") << QString(46, QLatin1Char('p')) + QStringLiteral(".txt") << true;
+        QTest::newRow("51 characters") << QString(47, QLatin1Char('p')) + QStringLiteral(".txt") << false;
+    }
+    void namingRule()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, accepted);
+        TProgramHome home;
+        TRecordingPrompts prompts;
+        const QString path = Supplier(name);
+        const QString connection = TFileData(path, QVariant()).GetConnectionString(false);
+        QCOMPARE(connection.isEmpty(), !accepted);
+        QCOMPARE(prompts.boxes.size(), accepted ? 0 : 1);
+        if (!accepted) {
+            QCOMPARE(prompts.boxes[0].text,
+                     QStringLiteral("Ошибочный формат имени файла.\nПрограмма обнаружила, что файл \"") + path +
+                         QStringLiteral("\"\nnсодержит в имени недопустимый символ \".\" или длина имени файла "
+                                        "превышает 50 символов!\n Такой файл прайс-листа не может быть обработан из-за "
+                                        "ограничений Microsoft ADO на работу с текстовой базой данных.\nПожалуйста "
+                                        "сократите имя файла и проверьте, что оно не содержит символов \".\" до "
+                                        "расширения."));
+            QVERIFY(prompts.boxes[0].caption.startsWith(QStringLiteral("Ошибка! ")));
+            QCOMPARE(prompts.boxes[0].flags & mb::IconMask, mb::IconError);
+        }
+    }
+
+    // A UTF-16 supplier file: converted, its format detected and remembered, then read.
+    void textFileEndToEnd()
+    {
+        TProgramHome home;
+        TRecordingChooser chooser;
+        QByteArray utf16("\xFF\xFE");
+        const QString text = QStringLiteral("Код;Наименование;Цена\r\nЖ-1;Фильтр \"Ромашка\";12,50\r\n");
+        for (const QChar c : text)
+            utf16.append(static_cast<char>(c.unicode() & 0xFF)).append(static_cast<char>(c.unicode() >> 8));
+        const QString path = Supplier(QStringLiteral("прайс.csv"), utf16);
+        const TFileData data(path, QVariant());
+        const QString connection = data.GetConnectionString(false);
+        QCOMPARE(ParseConnectionString(connection).dataSource, data.WorkingDirectory(QDateTime()));
+        QVERIFY(connection.contains(QStringLiteral(";Extended Properties='text;HDR=YES;FMT=Delimited';")));
+        QCOMPARE(chooser.lastProposed, 2);
+        auto reader = TSourceReader::Open(connection);
+        auto cursor = reader->Query(QStringLiteral("SELECT * FROM [прайс.csv]"));
+        QCOMPARE(cursor->ColumnNames(),
+                 (QStringList{QStringLiteral("Код"), QStringLiteral("Наименование"), QStringLiteral("Цена")}));
+        QCOMPARE(ReadAll(*cursor), (QList<QStringList>{{QStringLiteral("Ж-1"), QStringLiteral("Фильтр \"Ромашка\""),
+                                                         QStringLiteral("12,50")}}));
+        // The supplier's own file is never changed.
+        QCOMPARE(ReadFile(path), utf16);
+        QVERIFY(QFile::exists(suppliers_.filePath(QStringLiteral("schema.ini"))));
+        QFile::remove(suppliers_.filePath(QStringLiteral("schema.ini")));
+    }
+
+    // Companions of a dBASE table are copied whatever the case of their extension; missing
+    // ones are skipped.
+    void dbfCompanions()
+    {
+        const QString table = Supplier(QStringLiteral("PRICE.DBF"), "dbf");
+        Supplier(QStringLiteral("PRICE.DBT"), "memo");
+        Supplier(QStringLiteral("PRICE.fpt"), "fox memo");
+        Supplier(QStringLiteral("OTHER.mdx"), "not ours");
+        const TFileData data(table, QVariant());
+        const QString directory = data.WorkingDirectory(QDateTime());
+        QCOMPARE(data.GetConnectionString(false),
+                 QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + directory +
+                     QStringLiteral(";Extended Properties=dBASE III;Persist Security Info=False;"));
+        QCOMPARE(QDir(directory).entryList(QDir::Files, QDir::Name),
+                 (QStringList{QStringLiteral("PRICE.DBF"), QStringLiteral("PRICE.dbt"), QStringLiteral("PRICE.fpt")}));
+        QCOMPARE(ReadFile(directory + QStringLiteral("/PRICE.dbt")), QByteArray("memo"));
+        for (const QString& name : QDir(suppliers_.path()).entryList(QDir::Files))
+            QFile::remove(suppliers_.filePath(name));
+    }
+
+    // .ods and anything unknown is taken for an Access database, whose column check decides.
+    void unknownExtensionIsADatabase()
+    {
+        const QString path = Supplier(QStringLiteral("book.ods"), "PK\x03\x04");
+        QVERIFY_THROWS_EXCEPTION(TError, TFileData(path, QVariant()).GetConnectionString(false));
+    }
+
+    void sourceMissing()
+    {
+        const QString path = suppliers_.filePath(QStringLiteral("gone.xlsx"));
+        try {
+            TFileData(path, QVariant()).GetConnectionString(false);
+            QFAIL("no error");
+        } catch (const TSourceError& e) {
+            QVERIFY2(e.Message().startsWith(QStringLiteral("Не удаётся скопировать файл \"") + path),
+                     qPrintable(e.Message()));
+            QVERIFY(e.Message().endsWith(QStringLiteral(": файл не найден.")));
+        }
+    }
+
+    void workingDirectoryCannotBeMade()
+    {
+        App().TmpDir = tmp_.filePath(QStringLiteral("none/deeper/"));
+        const TFileData data(Supplier(QStringLiteral("a.csv")), QVariant());
+        try {
+            data.GetConnectionString(false);
+            QFAIL("no error");
+        } catch (const TSourceError& e) {
+            QCOMPARE(e.Message(), QStringLiteral("Не удаётся создать временную директорию \"") +
+                                      data.WorkingDirectory(QDateTime()) + QStringLiteral("\"."));
+        }
+    }
+
+    void sheetDisplayName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("display");
+        QTest::newRow("quoted") << QStringLiteral("'Sheet 1$'") << QStringLiteral("Sheet 1 ");
+        QTest::newRow("plain") << QStringLiteral("Прайс$") << QStringLiteral("Прайс ");
+        QTest::newRow("dollar inside") << QStringLiteral("'A$B$'") << QStringLiteral("A B ");
+        QTest::newRow("named range") << QStringLiteral("Range") << QStringLiteral("Range");
+    }
+    void sheetDisplayName()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, display);
+        QCOMPARE(TFileData::GetSheetDisplayName(name), display);
+    }
+
+    void tableNamesOfAWorkbook()
+    {
+        const QString path = suppliers_.filePath(QStringLiteral("prices.xlsx"));
+        QVERIFY(QFile::copy(FixturePath(QStringLiteral("prices.xlsx")), path));
+        const auto names = TFileData(path, QVariant()).FillTableNames(QStringLiteral("'Sheet 1$'"));
+        QFile::remove(path);
+        QVERIFY(names);
+        QCOMPARE(names->items.size(), 3);
+        QCOMPARE(names->items[1].displayName, QStringLiteral("Sheet 1 "));
+        QCOMPARE(names->items[1].providerName, QStringLiteral("'Sheet 1$'"));
+        QCOMPARE(names->items[0].displayName, QStringLiteral("Прайс "));
+        QCOMPARE(names->selected, 1);
+        QCOMPARE(TFileData(FixturePath(QStringLiteral("prices.xlsx")), QVariant()).FillTableNames(QStringLiteral("x"))->selected,
+                 -1);
+    }
+
+    void tableNameOfAFileTable_data()
+    {
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<int>("selected");
+        QTest::newRow("current") << QStringLiteral("a.csv") << 0;
+        QTest::newRow("other") << QStringLiteral("b.csv") << -1;
+    }
+    void tableNameOfAFileTable()
+    {
+        QFETCH(QString, current);
+        QFETCH(int, selected);
+        const auto names = TFileData(QStringLiteral("/p/a.csv"), QVariant()).FillTableNames(current);
+        QVERIFY(names);
+        QCOMPARE(names->items.size(), 1);
+        QCOMPARE(names->items[0].displayName, QStringLiteral("a.csv"));
+        QCOMPARE(names->items[0].providerName, QStringLiteral("a.csv"));
+        QCOMPARE(names->selected, selected);
+    }
+
+    void tableNamesOfABrokenWorkbook()
+    {
+        TRecordingPrompts prompts;
+        const QString path = Supplier(QStringLiteral("broken.xlsx"), "not a workbook");
+        QVERIFY(!TFileData(path, QVariant()).FillTableNames(QString()));
+        QCOMPARE(prompts.boxes.size(), 1);
+        QCOMPARE(prompts.boxes[0].caption, QStringLiteral("Ошибка при открытии файла"));
+        QVERIFY(prompts.boxes[0].text.startsWith(QStringLiteral(
+            "Не могу открыть файл исходного прайс-листа!\nПроверьте путь к файлу и заново выберите таблицу.\n\nФайл \"")));
+        QCOMPARE(prompts.boxes[0].flags & mb::IconMask, mb::IconWarning);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFileData)
+#include "tst_filedata.moc"
