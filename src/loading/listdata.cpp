@@ -98,7 +98,7 @@ int TListData::PrepareServOps()
 {
     ServOps.Clear();
     if (!PostTemplate.trimmed().isEmpty()) {
-        const QString path = GetTemplatesDir() + QLatin1Char('/') + PostTemplate;
+        const QString path = GetTemplatesDir() + QLatin1Char('/') + PostTemplate.trimmed();
         QFile file(path);
         if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
             static const QRegularExpression placeholder(QStringLiteral("velmar_datafiletmp"),

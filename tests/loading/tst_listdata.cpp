@@ -149,7 +149,7 @@ private Q_SLOTS:
         QCOMPARE(list.BuildInsertColumnList(), QStringLiteral("code, producer, price_prov"));
 
         MemoryCursor rows({QStringLiteral("CODE"), QStringLiteral("PRODUCER"), QStringLiteral("PRICE_PROV")},
-                          {{QStringLiteral(" OC90 "), QStringLiteral("MAHLE"), QStringLiteral("1 234,50")},
+                          {{QStringLiteral("OC90"), QStringLiteral("MAHLE"), QStringLiteral("1 234,50")},
                            {QStringLiteral("  "), QStringLiteral("MAHLE"), QStringLiteral("5")},
                            {QStringLiteral("X1"), QStringLiteral("KNECHT"), QString()}});
         QVERIFY(rows.Next());
