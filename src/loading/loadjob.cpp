@@ -1,0 +1,404 @@
+#include "loading/loadjob.h"
+
+#include "app/applog.h"
+#include "app/automatize.h"
+#include "app/config.h"
+#include "app/dbsession.h"
+#include "app/operatorprompts.h"
+#include "app/sqltext.h"
+#include "app/startup.h"
+#include "catalogue/progressview.h"
+#include "loading/listdata.h"
+#include "loading/loadthread.h"
+#include "loading/sessionhelper.h"
+#include "loading/uploadslogger.h"
+#include "sources/filedata.h"
+
+#include <QEventLoop>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+namespace velmar {
+
+namespace {
+
+// An unanswered resume question closes itself after this long.
+constexpr int ResumeQuestionMs = 20000;
+// The after-load confirmation of an unattended run closes itself with OK after this long.
+constexpr int UnattendedSaveMs = 1000;
+
+QString ErrorText(const std::exception& e)
+{
+    return QString::fromUtf8(e.what());
+}
+
+QString UpdateModeName(int mode)
+{
+    switch (mode) {
+    case 1:
+        return QStringLiteral("только известные");
+    case 2:
+        return QStringLiteral("только новые");
+    default:
+        return QStringLiteral("все");
+    }
+}
+
+// A statement as the error box quotes it: double quotes escaped, an empty one as a blank.
+QString QuotedStatement(const QString& sql)
+{
+    if (sql.isEmpty())
+        return QStringLiteral(" ");
+    QString text = sql;
+    return text.replace(QLatin1Char('"'), QStringLiteral("\\\""));
+}
+
+}  // namespace
+
+QString& StartTimeStamp()
+{
+    static QString stamp;
+    return stamp;
+}
+
+QString FormatSqlDateTime(const QDateTime& time)
+{
+    return QLatin1Char('\'') + time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QLatin1Char('\'');
+}
+
+QDateTime GetFileWriteTime(const QString& path)
+{
+    struct stat info {};
+    const QByteArray name = QFile::encodeName(path);
+    if (::stat(name.constData(), &info) != 0) {
+        const QDateTime now = QDateTime::currentDateTime();
+        return QDateTime(now.date(), now.time(), Qt::UTC);
+    }
+    return QDateTime::fromSecsSinceEpoch(info.st_mtim.tv_sec, Qt::UTC);
+}
+
+std::unique_ptr<TSessionHelper> ResumeInterruptedSession(TDbSession& session, const QString& listTable, int listId)
+{
+    TDbConnection& connection = session.Connection();
+    // Sessions of other lists stay taken until the search ends, so that it moves past them.
+    std::vector<std::unique_ptr<TSessionHelper>> others;
+    while (std::unique_ptr<TSessionHelper> found = TSessionHelper::FindInterrupted(connection, session.DBUsername)) {
+        if (!found->ListExists()) {
+            found->CloseSession();
+            continue;
+        }
+        if (found->TableName() != listTable || found->ListId() != listId) {
+            others.push_back(std::move(found));
+            continue;
+        }
+        const int answer = OperatorPrompts().MessageBox(
+            QStringLiteral("Была прервана загрузка: ") + found->Describe() + QStringLiteral("\nВозобновить?"),
+            QStringLiteral("Внимание!"), mb::YesNo | mb::IconWarning, ResumeQuestionMs);
+        const bool resume = answer == id::TimedOut ? found->Attempts() <= 1 : answer == id::Yes;
+        if (resume)
+            return found;
+        found->CloseSession();
+    }
+    return nullptr;
+}
+
+TLoadJob::TLoadJob(TDbSession& session, TListKind kind, int listId, TProgressViewFactory createView,
+                   QObject* parent)
+    : QObject(parent), session_(session), kind_(std::move(kind)), listId_(listId), createView_(std::move(createView))
+{
+}
+
+TLoadJob::~TLoadJob()
+{
+    // A job destroyed while its load runs still waits for it: the thread borrows its objects.
+    if (thread_) {
+        thread_->Terminate();
+        thread_->wait();
+    }
+}
+
+void TLoadJob::SetResumedSession(std::unique_ptr<TSessionHelper> session)
+{
+    upload_ = std::move(session);
+}
+
+bool TLoadJob::Unattended() const
+{
+    const Automatize* automation = App().automation.get();
+    return automation && automation->runInProgress;
+}
+
+bool TLoadJob::WaitFinished()
+{
+    if (outcome_ == TOutcome::Running) {
+        QEventLoop loop;
+        connect(this, &TLoadJob::Finished, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return outcome_ != TOutcome::Running;
+}
+
+void TLoadJob::Execute()
+{
+    try {
+        Start();
+    } catch (const std::exception& e) {
+        message_ = ErrorText(e);
+        const Automatize* automation = App().automation.get();
+        ShowErrorBox(QStringLiteral("Ошибка при выполнении загрузки"), message_,
+                     automation && automation->automaticConfirmation);
+        thread_.reset();
+        upload_.reset();
+        view_.reset();
+        loader_.reset();
+        session_.SetKeepAlive(true, true);
+        End(TOutcome::Failed);
+    }
+}
+
+bool TLoadJob::AskToStart()
+{
+    if (Unattended())
+        return true;
+    const int answer = OperatorPrompts().MessageBox(
+        QStringLiteral("Произвести загрузку данных?\n\nПроцесс может занять длительное время и ограничит доступ к "
+                       "веб-ресурсу.\n\nРежим обновления Номенклатуры: ") +
+            UpdateModeName(Config().DetaliUpdateMode) + QLatin1Char('\n'),
+        QStringLiteral("Внимание"), mb::OkCancel | mb::IconQuestion, 0);
+    return answer == id::Ok;
+}
+
+bool TLoadJob::IsUnchanged(const TFileData& file) const
+{
+    const Automatize* automation = App().automation.get();
+    if (!kind_.updateOnly || !Unattended() || automation->updateOnlyMinutes <= 0)
+        return false;
+    // A list never loaded has no date: any file counts as changed.
+    const QString stored = record_.Text(QStringLiteral("loaded_file_date"));
+    if (stored.isEmpty())
+        return false;
+    QDateTime loadedFileDate = QDateTime::fromString(stored, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    loadedFileDate.setTimeSpec(Qt::UTC);
+    const qint64 minutes = qAbs(loadedFileDate.secsTo(GetFileWriteTime(file.FileName()))) / 60;
+    return minutes < automation->updateOnlyMinutes;
+}
+
+void TLoadJob::Start()
+{
+    TConfig& config = Config();
+    if (session_.AccessMode != QLatin1String("all")) {
+        config.DetaliUpdateMode = 1;
+        config.Save();
+    }
+    if (!AskToStart()) {
+        End(TOutcome::Declined);
+        return;
+    }
+
+    TDbConnection& connection = session_.Connection();
+    const QString idColumn = TListData::GetListIdFieldName(kind_.table);
+    record_.Load(connection, kind_.table, idColumn, listId_,
+                 kind_.extraSelect ? kind_.extraSelect(session_, listId_) : QString());
+    std::unique_ptr<TFileData> file;
+    {
+        TDbQuery q = connection.Query(QStringLiteral("SELECT filename, isupdate FROM datafile WHERE datafile_id = ") +
+                                      QString::number(record_.Int(QStringLiteral("datafile_id"))));
+        if (q.Next())
+            file = std::make_unique<TFileData>(q.Text(0), q.IsNull(1) ? QVariant() : QVariant(q.Int(1)));
+    }
+    if (file && IsUnchanged(*file)) {
+        End(TOutcome::Skipped);
+        return;
+    }
+
+    loader_ = kind_.create(&record_, std::move(file));
+    loader_->LoadSettings();
+    TLoadTitles titles{kind_.caption, record_.Text(QStringLiteral("name")),
+                       loader_->FileData ? QFileInfo(loader_->FileData->FileName()).fileName() : QString(),
+                       loader_->GetTableDisplayName()};
+    view_ = createView_(titles);
+    view_->SetPricelistName(titles.listName);
+    view_->SetTableName(titles.tableName);
+    view_->SetStage(QStringLiteral("Инициализация..."));
+    started_.start();
+    // The load thread has the connection to itself until the job ends.
+    session_.SetKeepAlive(false, false);
+
+    StartTimeStamp() = connection.QueryValue(QStringLiteral("select NOW() + 0")).value_or(QString());
+    if (!upload_)
+        upload_ = std::make_unique<TSessionHelper>(connection, session_.DBUsername, loader_->GetListTableName(),
+                                                   loader_->GetListId(true));
+
+    thread_ = std::make_unique<TPricelistLoadThread>();
+    connect(thread_.get(), &QThread::finished, this, &TLoadJob::OnLoadFinished);
+    thread_->Run(*view_, *loader_, *upload_, connection, session_.DBConnectionString, merge_);
+}
+
+bool TLoadJob::ConfirmSave()
+{
+    if (Config().ConfirmPriceLoad)
+        return true;
+    const Automatize* automation = App().automation.get();
+    const bool unattended = automation && automation->runStarted && automation->runInProgress &&
+                            automation->automaticConfirmation;
+    QString text = QStringLiteral(
+        "Загрузка прошла успешно.\r\n\r\nЧтобы посмотреть, что загрузилось, нажмите \"Показать\".\r\nДля сохранения "
+        "результатов загрузки в базе данных нажмите \"Сохранить\".\r\nДля отмены загрузки нажмите \"Отмена\".");
+    if (Config().ShowPricePosCountDiff && loader_->GetClassName() == QLatin1String("TPricelistData"))
+        text += QStringLiteral("\r\n\r\n") + thread_->PositionLine();
+    const int answer = OperatorPrompts().MessageBox(text, QStringLiteral("Завершение загрузки"),
+                                                    mb::OkCancel | mb::IconInformation,
+                                                    unattended ? UnattendedSaveMs : 0);
+    return answer == id::Ok || (unattended && answer == id::TimedOut);
+}
+
+void TLoadJob::EnsureConnection()
+{
+    TDbConnection& connection = session_.Connection();
+    try {
+        connection.QueryValue(QStringLiteral("SELECT 1"));
+        return;
+    } catch (const std::exception& e) {
+        WriteAppLog(QStringLiteral("Соединение с базой данных потеряно"), ErrorText(e));
+    }
+    // The server has dropped the transaction with the connection. The outcome still has to
+    // reach the list record and the session row, so the session connects again.
+    try {
+        connection.Open(session_.DBConnectionString);
+        connection.Execute(QStringLiteral("SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED"));
+    } catch (const std::exception& e) {
+        connection.Close();
+        ShowErrorBox(QStringLiteral("Ошибка! "), ErrorText(e));
+    }
+}
+
+void TLoadJob::WriteListRecord(const QString& first, const QString& second)
+{
+    TDbConnection& connection = session_.Connection();
+    if (!connection.IsOpen())
+        return;
+    try {
+        connection.Execute(QStringLiteral("SET AUTOCOMMIT=1"));
+    } catch (const std::exception& e) {
+        ShowErrorBox(QStringLiteral("Ошибка! "),
+                     QStringLiteral("Не удалось удалось включить режим автосохранения транзакции!\nПриложение может "
+                                    "работать неправильно!\nЖелательно его перезапустить.\n\nОШИБКА: ") +
+                         ErrorText(e));
+    }
+    try {
+        if (!first.isEmpty())
+            connection.Execute(first);
+        if (!second.isEmpty())
+            connection.Execute(second);
+    } catch (const std::exception& e) {
+        ShowErrorBox(QStringLiteral("Ошибка! "), QStringLiteral("Не могу обновить запись о листе (таблице)!\n\nОШИБКА: ") +
+                                                     ErrorText(e) + QStringLiteral("\n\nПоследний SQL: ") +
+                                                     QuotedStatement(first) + QStringLiteral("\n\n") +
+                                                     QuotedStatement(second));
+    }
+    try {
+        loader_->RefreshListRecord(connection);
+    } catch (const std::exception& e) {
+        ShowErrorBox(QStringLiteral("Ошибка! "), ErrorText(e));
+    }
+}
+
+void TLoadJob::OnLoadFinished()
+{
+    thread_->wait();
+    const QString dateFunction = QStringLiteral("NOW()");
+    durationMs_ = started_.elapsed();
+    rows_ = thread_->Total();
+    // Read before the view goes: the operator may have cancelled during the checks.
+    const bool cancelRequested = view_->CancelRequested;
+    view_.reset();
+
+    const Automatize* automation = App().automation.get();
+    const bool autoConfirm = automation && automation->automaticConfirmation;
+    TDbConnection& connection = session_.Connection();
+    const QString table = loader_->GetListTableName();
+    const QString where = QStringLiteral(" WHERE ") + loader_->GetListIdFieldName() + QStringLiteral(" = ");
+    const auto rollback = [&connection] {
+        if (!connection.InTransaction())
+            return;
+        try {
+            connection.Rollback();
+        } catch (const std::exception& e) {
+            WriteAppLog(QStringLiteral("Ошибка отката транзакции"), ErrorText(e));
+        }
+    };
+    const auto failureUpdate = [&](const QString& comment) {
+        return QStringLiteral("UPDATE ") + table + QStringLiteral(" SET load_time = NULL, load_comment = ") +
+               SqlQuote(comment) + where + QString::number(loader_->GetListId(false));
+    };
+
+    QString first;
+    QString second;
+    TOutcome outcome = TOutcome::Loaded;
+    const QString& threadError = thread_->ErrorText();
+    if (thread_->ErrorFlag()) {
+        outcome = TOutcome::Failed;
+        rollback();
+        message_ = OperatorErrorText(threadError);
+        ShowErrorBox(QStringLiteral("Ошибка при выполнении загрузки"), message_, autoConfirm);
+        first = failureUpdate(threadError);
+    } else if (cancelRequested || !ConfirmSave()) {
+        outcome = TOutcome::Cancelled;
+        rollback();
+        message_ = QStringLiteral("Загрузка отменена пользователем! \n") + threadError;
+        first = failureUpdate(message_);
+    } else {
+        try {
+            if (connection.InTransaction())
+                connection.Commit();
+            const qint64 seconds = durationMs_ / 1000;
+            const QString loadTime = QStringLiteral("MAKETIME(") + QString::number(seconds / 3600) + QLatin1Char(',') +
+                                     QString::number(seconds / 60 % 60) + QLatin1Char(',') +
+                                     QString::number(seconds % 60) + QLatin1Char(')');
+            first = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET refresh_date = ") + dateFunction +
+                    QStringLiteral(", load_time = ") + loadTime + QStringLiteral(", ");
+            if (loader_->HasLoadedFileDate() && loader_->FileData)
+                first += QStringLiteral("loaded_file_date = ") +
+                         FormatSqlDateTime(GetFileWriteTime(loader_->FileData->FileName())) + QStringLiteral(", ");
+            first += QStringLiteral("load_comment = NULL") + where + QString::number(loader_->GetListId(false));
+            second = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET refresh_date = ") + dateFunction +
+                     QStringLiteral(", load_comment = NULL") + where + QString::number(loader_->GetListId(true));
+        } catch (const std::exception& e) {
+            outcome = TOutcome::Failed;
+            message_ = QStringLiteral("Не удалось сохранить транзакцию!\nДанные не загружены!\n\nОШИБКА: ") +
+                       ErrorText(e);
+            ShowErrorBox(QStringLiteral("Ошибка! "), message_, autoConfirm);
+            rollback();
+            first = failureUpdate(message_);
+        }
+    }
+
+    EnsureConnection();
+    WriteListRecord(first, second);
+
+    if (TUploadsLogger* log = App().uploadsLogger.get()) {
+        TUploadLogEntry entry{QString::number(loader_->GetListId(true)), table,
+                              loader_->FileData ? std::optional(loader_->FileData->FileName()) : std::nullopt,
+                              loader_->GetTableDisplayName(), record_.Text(QStringLiteral("name"))};
+        if (message_.isEmpty())
+            log->LogSuccess(entry, QStringLiteral("Загрузка завершена"), int(durationMs_));
+        else
+            log->LogError(entry, message_, int(durationMs_));
+    }
+
+    upload_.reset();
+    thread_.reset();
+    loader_.reset();
+    session_.SetKeepAlive(true, true);
+    End(outcome);
+}
+
+void TLoadJob::End(TOutcome outcome)
+{
+    outcome_ = outcome;
+    // Queued, so that a caller always gets to connect first, even when nothing started.
+    QMetaObject::invokeMethod(this, &TLoadJob::Finished, Qt::QueuedConnection);
+}
+
+}  // namespace velmar

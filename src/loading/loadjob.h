@@ -1,0 +1,140 @@
+#pragma once
+
+#include "columns/listrecord.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace velmar {
+
+class IProgressView;
+class ILoadProducerMerge;
+class TDbSession;
+class TFileData;
+class TListData;
+class TPricelistLoadThread;
+class TSessionHelper;
+
+// What the load job needs to know of a list kind.
+struct TListKind {
+    QString table;    // the list table, "detaillist", ...
+    QString caption;  // the progress caption, "Загрузка номенклатуры", ...
+    // Subject to the update-only minutes of an unattended run.
+    bool updateOnly = true;
+    // One row of display fields that the list record's constants need (PRD_NAME, ...),
+    // read beside the record; empty when there are none.
+    std::function<QString(const TDbSession& session, int listId)> extraSelect;
+    std::function<std::unique_ptr<TListData>(TListRecord* record, std::unique_ptr<TFileData> file)> create;
+};
+
+// The kinds a list can be loaded as; nothing for a table that is not one of them (yet).
+std::optional<TListKind> FindListKind(const QString& table);
+
+// What the progress view of a load shows from its start.
+struct TLoadTitles {
+    QString caption;
+    QString listName;
+    QString fileName;   // without directory
+    QString tableName;  // the table's display name
+};
+
+// The server time of the last load start ("select NOW() + 0"), kept for the whole run.
+QString& StartTimeStamp();
+
+// "'" + time as "yyyy-MM-dd hh:mm:ss" + "'".
+QString FormatSqlDateTime(const QDateTime& time);
+// The file's last-write time as the file system keeps it (UTC), or the current local
+// time when the file cannot be read. Both come back as wall-clock values in a UTC
+// QDateTime, the way `loaded_file_date` stores them.
+QDateTime GetFileWriteTime(const QString& path);
+
+// An interrupted upload session of this list, taken over for a resume, decided as an
+// unanswered resume question decides (resumed after one attempt, dropped after more);
+// sessions of other lists are left for their own loads. nullptr when there is none.
+std::unique_ptr<TSessionHelper> ResumeInterruptedSession(TDbSession& session, const QString& listTable,
+                                                         int listId);
+
+// One load of one list, from the command to its recorded outcome: builds the loader,
+// creates or resumes the upload session, runs the load thread and, when it has ended,
+// commits or rolls back, writes the outcome into the list record and the upload log and
+// destroys the session. Lives in the main thread, whose event loop must run while the
+// load does; the questions go through the operator prompts.
+class TLoadJob : public QObject {
+    Q_OBJECT
+public:
+    enum class TOutcome {
+        Running,    // not ended yet
+        Declined,   // the operator did not confirm the start
+        Skipped,    // the file has not changed enough for the update-only minutes
+        Loaded,     // committed
+        Cancelled,  // rolled back at the operator's word or by a check
+        Failed,     // rolled back after an error
+    };
+
+    using TProgressViewFactory = std::function<std::unique_ptr<IProgressView>(const TLoadTitles&)>;
+
+    TLoadJob(TDbSession& session, TListKind kind, int listId, TProgressViewFactory createView,
+             QObject* parent = nullptr);
+    ~TLoadJob() override;
+
+    // The interactive producer merge of the load; none: nothing to merge.
+    void SetProducerMerge(ILoadProducerMerge* merge) { merge_ = merge; }
+    // A session found interrupted: the load continues it instead of starting a new one.
+    void SetResumedSession(std::unique_ptr<TSessionHelper> session);
+
+    // Starts the load ("Загрузить"). Finished() follows in every case, also when the load
+    // does not start.
+    void Execute();
+    // Runs the event loop until Finished() or until the loop is told to quit; true when
+    // the job has finished.
+    bool WaitFinished();
+
+    TOutcome Outcome() const { return outcome_; }
+    // The error or cancel text recorded for the load; empty after a successful one.
+    const QString& Message() const { return message_; }
+    // Source rows of the file; -1 when not counted.
+    qint64 Rows() const { return rows_; }
+    qint64 DurationMs() const { return durationMs_; }
+    // The progress view of the running load; nullptr before and after.
+    IProgressView* ProgressView() const { return view_.get(); }
+
+Q_SIGNALS:
+    void Finished();
+
+private:
+    void Start();
+    bool AskToStart();
+    bool IsUnchanged(const TFileData& file) const;
+    void OnLoadFinished();
+    bool ConfirmSave();
+    void EnsureConnection();
+    void WriteListRecord(const QString& first, const QString& second);
+    void End(TOutcome outcome);
+    bool Unattended() const;
+
+    TDbSession& session_;
+    TListKind kind_;
+    int listId_;
+    TProgressViewFactory createView_;
+    ILoadProducerMerge* merge_ = nullptr;
+
+    TListRecord record_;
+    std::unique_ptr<TListData> loader_;
+    std::unique_ptr<IProgressView> view_;
+    std::unique_ptr<TSessionHelper> upload_;
+    std::unique_ptr<TPricelistLoadThread> thread_;
+    QElapsedTimer started_;
+
+    TOutcome outcome_ = TOutcome::Running;
+    QString message_;
+    qint64 rows_ = -1;
+    qint64 durationMs_ = 0;
+};
+
+}  // namespace velmar

@@ -1,0 +1,381 @@
+#include "loading/loadthread.h"
+
+#include "app/applog.h"
+#include "app/automatize.h"
+#include "app/config.h"
+#include "app/dbconnection.h"
+#include "app/error.h"
+#include "app/operatorprompts.h"
+#include "app/startup.h"
+#include "catalogue/progressview.h"
+#include "loading/insertdatathread.h"
+#include "loading/insertqueue.h"
+#include "loading/listdata.h"
+#include "loading/sessionhelper.h"
+#include "sources/sourcereader.h"
+
+#include <QFileInfo>
+
+#include <limits>
+
+namespace velmar {
+
+namespace {
+
+// How often the thread looks at the operator's answer while a page waits for it.
+constexpr unsigned long AnswerPollMs = 50;
+// Progress reaches the window at most this often while rows are read.
+constexpr qint64 ProgressIntervalMs = 100;
+// The price checks close themselves after this long; no answer cancels the load.
+constexpr int CheckQuestionMs = 30000;
+
+QString MessageOf(const std::exception& e)
+{
+    return QString::fromUtf8(e.what());
+}
+
+int BarValue(qint64 value)
+{
+    return int(qBound<qint64>(0, value, qint64(std::numeric_limits<int>::max())));
+}
+
+}  // namespace
+
+TPricelistLoadThread::TPricelistLoadThread(QObject* parent) : QThread(parent)
+{
+}
+
+TPricelistLoadThread::~TPricelistLoadThread()
+{
+    Terminate();
+    wait();
+}
+
+void TPricelistLoadThread::Run(IProgressView& view, TListData& loader, TSessionHelper& session,
+                               TDbConnection& connection, const QString& insertConnectionString,
+                               ILoadProducerMerge* merge)
+{
+    view_ = &view;
+    loader_ = &loader;
+    session_ = &session;
+    connection_ = &connection;
+    insertConnectionString_ = insertConnectionString;
+    merge_ = merge;
+    start();
+}
+
+void TPricelistLoadThread::Abort(const QString& text)
+{
+    errorText_ = text;
+    errorFlag_ = true;
+    Terminate();
+}
+
+bool TPricelistLoadThread::Unattended() const
+{
+    const Automatize* automation = App().automation.get();
+    return automation && automation->runInProgress && automation->automaticConfirmation;
+}
+
+void TPricelistLoadThread::ShowStage(const QString& text, bool barMode)
+{
+    stageText_ = text;
+    barMode_ = barMode;
+    ShowStage();
+}
+
+void TPricelistLoadThread::ShowStage()
+{
+    view_->ShowMainPage();
+    if (barMode_)
+        view_->SetProgress(BarValue(total_), BarValue(rowCounter_));
+    view_->ShowProgressBar(barMode_);
+    view_->SetStage(stageText_);
+    lastShown_.start();
+}
+
+void TPricelistLoadThread::ShowStageThrottled()
+{
+    if (!lastShown_.isValid() || lastShown_.elapsed() >= ProgressIntervalMs)
+        ShowStage();
+}
+
+void TPricelistLoadThread::WaitForOperator()
+{
+    while (!Terminated() && !view_->CancelRequested && !view_->ContinueRequested)
+        msleep(AnswerPollMs);
+}
+
+void TPricelistLoadThread::run()
+{
+    errorText_.clear();
+    errorFlag_ = false;
+
+    try {
+        session_->StartAttempt();
+    } catch (const std::exception& e) {
+        Abort(MessageOf(e));
+    }
+
+    QString connectionString;
+    const QString fileName = loader_->FileData ? loader_->FileData->FileName() : QString();
+    if (!Terminated()) {
+        try {
+            if (!loader_->FileData)
+                throw TError(QStringLiteral("Нет файла данных"));
+            connectionString = loader_->FileData->GetConnectionString(false);
+        } catch (const std::exception& e) {
+            Abort(QStringLiteral("Ошибка при получении строки подключения ") + fileName + QLatin1Char(':') +
+                  MessageOf(e));
+        }
+    }
+
+    if (!Terminated()) {
+        WriteAppLog(QStringLiteral("Загрузка.."), QStringLiteral("Файл: ") + fileName +
+                                                      QStringLiteral("\r\nСтрока подключения: ") + connectionString +
+                                                      QStringLiteral("\r\nsql: ") + loader_->GetSelectSql());
+        if (!QFileInfo::exists(fileName)) {
+            Abort(QStringLiteral("Не могу открыть файл прайс-листа!\nОШИБКА: файл \"") + fileName +
+                  QStringLiteral("\" не найден."));
+        }
+    }
+
+    std::unique_ptr<TSourceCursor> cursor;
+    if (!Terminated()) {
+        ShowStage(QStringLiteral("Открытие файла прайс-листа..."), false);
+        try {
+            reader_ = TSourceReader::Open(connectionString);
+            cursor = reader_->Query(loader_->GetSelectSql());
+        } catch (const std::exception& e) {
+            Abort(QStringLiteral("Не могу открыть файл прайс-листа!\nОШИБКА: ") + MessageOf(e));
+        }
+    }
+
+    if (!Terminated()) {
+        try {
+            Upload();
+            Read(*cursor);
+            ShowStage(QStringLiteral("Ожидание окончания процесса вставки данных..."), false);
+            StopInserter();
+            CheckColumns();
+            CheckPrices();
+        } catch (const std::exception& e) {
+            errorText_ = QStringLiteral("Не могу считать данные во временную таблицу!\nОШИБКА: ") + MessageOf(e);
+            errorFlag_ = true;
+            Terminate();
+            if (inserter_) {
+                inserter_->Cancel();
+                inserter_->Wait();
+                inserter_.reset();
+                queue_.reset();
+            }
+        }
+    }
+
+    if (!Terminated())
+        RunServerOperations();
+
+    if (!errorFlag_)
+        session_->CloseSession();
+
+    ShowStage(QStringLiteral("Закрытие файла..."), false);
+    cursor.reset();
+    reader_.reset();
+}
+
+void TPricelistLoadThread::Upload()
+{
+    ShowStage(QStringLiteral("Подсчет числа строк в файле..."), false);
+    rowsInFile_ = reader_->QueryCount(loader_->GetCountSql());
+    total_ = rowsInFile_;
+    session_->SetSize(int(rowsInFile_));
+    loader_->SessionId = session_->Id();
+
+    ShowStage(QStringLiteral("Создание временной таблицы..."), false);
+    loader_->CreateTempTable(*connection_);
+}
+
+void TPricelistLoadThread::Read(TSourceCursor& cursor)
+{
+    stageText_ = QStringLiteral("Чтение файла...");
+    barMode_ = true;
+    // Rows an earlier attempt stored are passed over, not read into the batch again.
+    const qint64 loaded = session_->Loaded();
+    bool more = cursor.Next();
+    for (qint64 i = 0; i < loaded && more; ++i)
+        more = cursor.Next();
+    loader_->PrepareColumns();
+    TInsertBatch batch(loader_->GetTempTableName(), loader_->BuildInsertColumnList());
+    rowCounter_ = loaded;
+    ShowStage();
+    WriteAppLog(QStringLiteral("upload start"), QStringLiteral("sessionId= ") + QString::number(session_->Id()));
+    queue_ = std::make_unique<TInsertQueue>();
+    inserter_ = std::make_unique<TInsertDataThread>(insertConnectionString_);
+    inserter_->Start(*queue_);
+
+    while (more && !Terminated()) {
+        if (rowCounter_ >= loader_->SkipRows) {
+            const QString tuple = loader_->BuildValuesTuple(cursor);
+            if (!tuple.isEmpty())
+                batch.Append(tuple);
+        }
+        if (view_->CancelRequested)
+            Terminate();
+        more = cursor.Next();
+        if (batch.IsDue(!more)) {
+            const bool taken =
+                queue_->Push({batch.Take(), session_->ProgressStatement(int(rowCounter_ + 1))});
+            if (!taken || inserter_->Failed())
+                break;
+        }
+        ShowStageThrottled();
+        ++rowCounter_;
+    }
+}
+
+void TPricelistLoadThread::StopInserter()
+{
+    if (Terminated())
+        inserter_->Cancel();
+    else
+        inserter_->Finish();
+    inserter_->Wait();
+    if (inserter_->Failed())
+        Abort(inserter_->ErrorText());
+    inserter_.reset();
+    queue_.reset();
+    WriteAppLog(QStringLiteral("upload end"), QString());
+}
+
+void TPricelistLoadThread::CheckColumns()
+{
+    if (Terminated())
+        return;
+    rowCounter_ = 0;
+    ShowStage(QStringLiteral("Проверка корректности разметки колонок..."), false);
+    if (loader_->IsProducerCountSuspicious(*connection_)) {
+        if (Unattended()) {
+            view_->CancelRequested = true;
+            errorText_ = QStringLiteral("Загрузка в командном режиме отменена:\nЧисло производителей превышает число "
+                                        "кодов деталей!");
+            errorFlag_ = true;
+        } else {
+            errorText_ = QStringLiteral("Число производителей превышает число кодов деталей !\nВозможно, перепутаны "
+                                        "колонки производителя и кода детали.\nЖелательно проверить соответствие "
+                                        "колонок файла.");
+            view_->ShowErrorPage(errorText_);
+            WaitForOperator();
+        }
+    }
+    if (view_->CancelRequested)
+        Terminate();
+    view_->ContinueRequested = false;
+}
+
+bool TPricelistLoadThread::AskToContinue(const QString& message)
+{
+    const int answer = ShowMessageBoxTimeout(
+        message + QStringLiteral("\n\nПродолжить загрузку?"), QStringLiteral("Внимание!"),
+        mb::YesNo | mb::IconWarning | mb::DefButton2 | mb::TaskModal | mb::SetForeground, CheckQuestionMs);
+    if (answer == id::Yes)
+        return true;
+    Terminate();
+    errorText_ = message;
+    view_->CancelRequested = true;
+    return false;
+}
+
+void TPricelistLoadThread::CheckPrices()
+{
+    // Price updates and the other kinds have no stored prices of their own to compare with.
+    if (Terminated() || loader_->GetClassName() != QLatin1String("TPricelistData"))
+        return;
+    const TConfig& config = Config();
+    const qint64 inPriceRaw = loader_->CountPriceRawPositions(*connection_);
+    const qint64 loaded = loader_->CountLoadedPositions(*connection_);
+    if (config.ShowPricePosCountDiff) {
+        ShowStage(QStringLiteral("Вычисление количества позиций прайса..."), false);
+        const qint64 existing = loader_->CountExistingPositions(*connection_);
+        const qint64 added = qMax<qint64>(0, loaded - existing);
+        positionLine_ = QStringLiteral("Позиций в файле/в базе/новых: ") + QString::number(loaded) +
+                        QLatin1Char('/') + QString::number(inPriceRaw) + QLatin1Char('/') + QString::number(added);
+    }
+    const QString positions =
+        config.ShowPricePosCountDiff ? QStringLiteral("\n\n") + positionLine_ : QString();
+
+    if (config.CheckPriceIncorrectData && loaded > 0) {
+        stageText_ = QStringLiteral("Проверка процента некорректных данных в колонке 'цена'...");
+        const double percent = double(loader_->CountNullPrices(*connection_)) * 100 / double(loaded);
+        const QString figure = QString::number(percent, 'f', 2);
+        WriteAppLog(stageText_, QStringLiteral("Процента некорректных данных в колонке 'цена': ") + figure);
+        if (percent > config.PriceIncorrectDataMaxPercent &&
+            !AskToContinue(QStringLiteral("Количество некорректных данных в колонке \"Цена\" \nзагружаемого "
+                                          "прайс-листа составляет ") +
+                           figure + QStringLiteral("%.") + positions))
+            return;
+    }
+
+    if (config.CheckPriceData && inPriceRaw != 0) {
+        ShowStage(QStringLiteral("Проверка данных по цене и наличию для обновляемого прайса..."), false);
+        const double change = loader_->GetAveragePriceChange(*connection_);
+        const QString figure = QString::number(change, 'f', 2);
+        WriteAppLog(stageText_, QStringLiteral("Среднее изменение цены: ") + figure);
+        if (change > config.PriceDataDiffThres)
+            AskToContinue(QStringLiteral("Данные загружаемого прайс-листа не совпадают в среднем на ") + figure +
+                          QStringLiteral("%.") + positions);
+    }
+}
+
+void TPricelistLoadThread::RunServerOperations()
+{
+    try {
+        connection_->Execute(QStringLiteral("SET AUTOCOMMIT=0"));
+        connection_->BeginTransaction();
+    } catch (const std::exception& e) {
+        Abort(QStringLiteral("Не могу начать транзакцию переноса данных в базу!\nОШИБКА: ") + MessageOf(e));
+        return;
+    }
+    barMode_ = true;
+    rowCounter_ = 0;
+
+    try {
+        total_ = loader_->PrepareServOps();
+    } catch (const std::exception& e) {
+        Abort(QStringLiteral("ОШИБКА: ") + MessageOf(e));
+        return;
+    }
+    ShowStage();
+
+    TServOpsHooks hooks;
+    hooks.Terminated = [this] { return Terminated(); };
+    hooks.Stage = [this](const TServOp& op) { ShowStage(op.Caption, true); };
+    hooks.MergeProducers = [this](TDbConnection& connection) { MergeProducers(connection); };
+    hooks.Finished = [this](const TServOp&) {
+        ++rowCounter_;
+        ShowStage();
+    };
+    try {
+        loader_->ServOps.Run(*connection_, hooks);
+    } catch (const std::exception& e) {
+        Abort(QStringLiteral("Не могу корректно записать данные!\nОШИБКА: ") + MessageOf(e));
+    }
+}
+
+void TPricelistLoadThread::MergeProducers(TDbConnection& connection)
+{
+    if (!merge_ || !merge_->FillMergeLists(connection))
+        return;
+    view_->ShowMergePage();
+    if (Unattended()) {
+        view_->ContinueRequested = true;
+        msleep(1000);
+    }
+    WaitForOperator();
+    if (view_->ContinueRequested)
+        merge_->MergeChosenPairs(connection);
+    if (view_->CancelRequested)
+        Terminate();
+    view_->ContinueRequested = false;
+}
+
+}  // namespace velmar

@@ -1,0 +1,756 @@
+#include "app/applog.h"
+#include "app/automatize.h"
+#include "app/codepage.h"
+#include "app/config.h"
+#include "app/dbsession.h"
+#include "app/inifile.h"
+#include "app/startup.h"
+#include "catalogue/progressview.h"
+#include "columns/listrecord.h"
+#include "loading/listdata.h"
+#include "loading/loadjob.h"
+#include "loading/loadthread.h"
+#include "loading/sessionhelper.h"
+#include "loading/uploadslogger.h"
+#include "recordingprompts.h"
+#include "testdatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMutex>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <thread>
+
+using namespace velmar;
+using velmar::test::RecordingPrompts;
+using velmar::test::TestDatabase;
+
+namespace {
+
+// A small list kind on the nomenclature table: code, producer, name and price from the
+// file, merged into detail by one statement. What a test needs to provoke is switchable.
+class TestList : public TListData {
+public:
+    explicit TestList(TListRecord* record, std::unique_ptr<TFileData> file) : TListData(record, std::move(file))
+    {
+        code = AddColumn(QStringLiteral("code"), QStringLiteral("char(50) default NULL"), 3, QStringLiteral("CODE"));
+        code->SkipRowIfEmpty = true;
+        AddColumn(QStringLiteral("producer"), QStringLiteral("char(40) default NULL"), 4, QStringLiteral("PRODUCER"));
+        AddColumn(QStringLiteral("name"), QStringLiteral("char(80) default NULL"), 1, QStringLiteral("NAME"));
+        AddColumn(QStringLiteral("price_prov"), QStringLiteral("decimal(15,2) default NULL"), 1, QStringLiteral("PRICE"))
+            ->DataType = TSelCol::NumberType;
+    }
+
+    void LoadSettings() override
+    {
+        TListData::LoadSettings();
+        ListId = int(ListRecord->Int(QStringLiteral("detaillist_id")));
+    }
+    void CreateTempTable(TDbConnection& connection) override
+    {
+        TListData::CreateTempTable(connection);
+        if (!tableExtra.isEmpty())
+            connection.Execute(tableExtra.arg(GetTempTableName()));
+    }
+    int AddServOps() override
+    {
+        for (const TServOp& op : extraOps)
+            ServOps.Add(TServOp(op.Kind, op.Caption, QString(op.Sql).replace(QStringLiteral("%T"), GetTempTableName())));
+        ServOps.Add(TServOp(TServOp::Statement, QStringLiteral("Добавление новых деталей..."),
+                            QStringLiteral("INSERT INTO detail (detaillist_id, code, prd_id, name) SELECT ") +
+                                QString::number(ListId) + QStringLiteral(", pft.code, 1, pft.name FROM ") +
+                                GetTempTableName() + QStringLiteral(" pft")));
+        return int(ServOps.Count());
+    }
+    QString GetListTableName() const override { return QStringLiteral("detaillist"); }
+    QString GetClassName() const override { return className; }
+    bool HasLoadedFileDate() const override { return true; }
+    bool IsProducerCountSuspicious(TDbConnection&) override { return suspicious; }
+
+    TSelCol* AddColumn(const QString& tmpName, const QString& type, quint8 role, const QString& fileColumn)
+    {
+        auto col = std::make_unique<TSelCol>();
+        col->TmpName = tmpName;
+        col->TmpType = type;
+        col->Role = role;
+        col->FileColumn = fileColumn;
+        return Columns.Add(std::move(col));
+    }
+
+    TSelCol* code;
+    // Run on the new work table ("%1" is its name).
+    inline static QString tableExtra;
+    // Run before the merge ("%T" is the work table).
+    inline static QList<TServOp> extraOps;
+    inline static QString className = QStringLiteral("TListData");
+    inline static bool suspicious = false;
+};
+
+// What the load showed, kept by the test: the view itself goes with the load.
+struct TViewLog {
+    QMutex mutex;
+    QStringList stages;
+    QStringList errorPages;
+    QList<int> positions;
+    std::atomic<int> mergePages{0};
+};
+
+class TestView : public IProgressView {
+public:
+    explicit TestView(TViewLog& log) : log_(log) {}
+
+    // Called in the load thread with the stage about to run.
+    std::function<void(TestView&, const QString&)> onStage;
+    std::function<void(TestView&)> onErrorPage;
+
+    void ShowMainPage() override {}
+    void ShowErrorPage(const QString& text) override
+    {
+        {
+            QMutexLocker lock(&log_.mutex);
+            log_.errorPages << text;
+        }
+        if (onErrorPage)
+            onErrorPage(*this);
+    }
+    void ShowMergePage() override { ++log_.mergePages; }
+    void SetProgress(int, int position) override
+    {
+        QMutexLocker lock(&log_.mutex);
+        log_.positions << position;
+    }
+    void ShowProgressBar(bool) override {}
+    void SetStage(const QString& text) override
+    {
+        {
+            QMutexLocker lock(&log_.mutex);
+            if (log_.stages.isEmpty() || log_.stages.back() != text)
+                log_.stages << text;
+        }
+        if (onStage)
+            onStage(*this, text);
+    }
+    void SetTableName(const QString&) override {}
+    void SetPricelistName(const QString&) override {}
+
+private:
+    TViewLog& log_;
+};
+
+// Answers the merge step with what the test asks and counts the calls.
+class TestMerge : public ILoadProducerMerge {
+public:
+    bool FillMergeLists(TDbConnection&) override
+    {
+        ++fills;
+        return somethingToMerge;
+    }
+    void MergeChosenPairs(TDbConnection& connection) override
+    {
+        ++merges;
+        connection.Execute(QStringLiteral("UPDATE producers SET prd_full_name = 'merged' WHERE prd_id = 1"));
+    }
+    bool somethingToMerge = true;
+    std::atomic<int> fills{0};
+    std::atomic<int> merges{0};
+};
+
+QByteArray Cp1251(const QString& text)
+{
+    QStringEncoder encoder("windows-1251");
+    return encoder.encode(text);
+}
+
+// "CODE;PRODUCER;NAME;PRICE" then one line per row.
+QByteArray CsvRows(int count, const std::function<QString(int)>& code = {})
+{
+    QString text = QStringLiteral("CODE;PRODUCER;NAME;PRICE\r\n");
+    for (int i = 1; i <= count; ++i)
+        text += (code ? code(i) : QStringLiteral("C%1").arg(i, 5, 10, QLatin1Char('0'))) +
+                QStringLiteral(";ORVAN;Деталь %1;%2\r\n").arg(i).arg(i * 1.5);
+    return Cp1251(text);
+}
+
+}  // namespace
+
+class TestLoadJob : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir tmp_;
+    QTemporaryDir home_;
+    QTemporaryDir locks_;
+    QTemporaryDir config_;
+    std::unique_ptr<QTemporaryDir> files_;
+    std::unique_ptr<TestDatabase> db_;
+    std::unique_ptr<TDbSession> session_;
+    TDbConnection check_;
+    std::unique_ptr<RecordingPrompts> prompts_;
+    TViewLog* log_ = nullptr;
+    std::function<void(TestView&)> setUpView_;
+    int listId_ = 0;
+    QString file_;
+
+    QString value(const QString& sql) { return check_.QueryValue(sql).value_or(QStringLiteral("<null>")); }
+    int count(const QString& from) { return value(QStringLiteral("SELECT COUNT(*) FROM ") + from).toInt(); }
+    bool tableExists(const QString& name)
+    {
+        return count(QStringLiteral("information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = '") +
+                     name + QLatin1Char('\'')) == 1;
+    }
+    QString listValue(const QString& column)
+    {
+        return value(QStringLiteral("SELECT %1 FROM detaillist WHERE detaillist_id = %2").arg(column).arg(listId_));
+    }
+
+    // A data file in a directory of the test with one nomenclature list on it.
+    void Register(const QByteArray& content, int skipRows = 0)
+    {
+        file_ = files_->filePath(QStringLiteral("parts.csv"));
+        QFile f(file_);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(content);
+        f.close();
+        check_.Execute(QStringLiteral("INSERT INTO datafile (filename) VALUES ('%1')").arg(file_));
+        const QString datafile = value(QStringLiteral("SELECT LAST_INSERT_ID()"));
+        check_.Execute(QStringLiteral("INSERT INTO detaillist (datafile_id, name, tablename, skipstr_num) "
+                                      "VALUES (%1, 'Тестовая номенклатура', 'parts.csv', %2)")
+                           .arg(datafile)
+                           .arg(skipRows));
+        listId_ = value(QStringLiteral("SELECT LAST_INSERT_ID()")).toInt();
+    }
+
+    TListKind Kind() const
+    {
+        TListKind kind;
+        kind.table = QStringLiteral("detaillist");
+        kind.caption = QStringLiteral("Загрузка номенклатуры");
+        kind.create = [](TListRecord* record, std::unique_ptr<TFileData> file) {
+            return std::make_unique<TestList>(record, std::move(file));
+        };
+        return kind;
+    }
+
+    std::unique_ptr<TLoadJob> MakeJob(std::unique_ptr<TSessionHelper> resumed = nullptr)
+    {
+        auto job = std::make_unique<TLoadJob>(*session_, Kind(), listId_, [this](const TLoadTitles&) {
+            auto view = std::make_unique<TestView>(*log_);
+            if (setUpView_)
+                setUpView_(*view);
+            return view;
+        });
+        if (resumed)
+            job->SetResumedSession(std::move(resumed));
+        return job;
+    }
+
+    TLoadJob::TOutcome Load(TLoadJob* job = nullptr)
+    {
+        std::unique_ptr<TLoadJob> own;
+        if (!job) {
+            own = MakeJob();
+            job = own.get();
+        }
+        job->Execute();
+        if (!job->WaitFinished())
+            return TLoadJob::TOutcome::Running;
+        return job->Outcome();
+    }
+
+    QStringList BoxTexts() const
+    {
+        QStringList texts;
+        for (const auto& box : prompts_->boxes)
+            texts << box.text;
+        return texts;
+    }
+
+    static QByteArray ReadAll(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qputenv("VELMAR_LOCK_DIR", locks_.path().toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());
+        qputenv("VELMAR_HOME", home_.path().toLocal8Bit());
+        QVERIFY(QFile::copy(QStringLiteral(VELMAR_DATA_DIR "/schema.ini"), home_.filePath(QStringLiteral("schema.ini"))));
+        SetLogFileName(tmp_.filePath(QStringLiteral("velmar.log")));
+        App().TmpDir = tmp_.path() + QLatin1Char('/');
+    }
+
+    void init()
+    {
+        files_ = std::make_unique<QTemporaryDir>();
+        db_ = std::make_unique<TestDatabase>();
+        check_.Open(db_->connectionString());
+        session_ = std::make_unique<TDbSession>();
+        session_->DBConnectionString = db_->connectionString();
+        session_->DBUsername = db_->account().user;
+        session_->IM_Base = db_->shopDatabase();
+        session_->AccessMode = QStringLiteral("all");
+        session_->Connection().Open(db_->connectionString());
+        session_->Connection().Execute(QStringLiteral("SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED"));
+        prompts_ = std::make_unique<RecordingPrompts>();
+        log_ = new TViewLog;
+        Config() = TConfig();
+        TestList::tableExtra.clear();
+        TestList::extraOps.clear();
+        TestList::className = QStringLiteral("TListData");
+        TestList::suspicious = false;
+    }
+
+    void cleanup()
+    {
+        setUpView_ = nullptr;
+        delete log_;
+        log_ = nullptr;
+        prompts_.reset();
+        session_.reset();
+        check_.Close();
+        db_.reset();
+        files_.reset();
+        App().automation.reset();
+        App().uploadsLogger.reset();
+    }
+
+    void loadsAndRecordsTheOutcome()
+    {
+        const QString success = tmp_.filePath(QStringLiteral("success.log"));
+        const QString failure = tmp_.filePath(QStringLiteral("failure.log"));
+        QFile ini(tmp_.filePath(QStringLiteral("velmar.ini")));
+        QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write(QStringLiteral("[upload_log]\nuse_upload_log=1\nsuccess_file=%1\nerror_file=%2\n"
+                                 "template=$MESSAGE$|$LIST_TYPE$|$LIST_ID$|$NAME$\n")
+                      .arg(success, failure)
+                      .toUtf8());
+        ini.close();
+        IniFile settings;
+        QVERIFY(settings.Load(ini.fileName()));
+        App().uploadsLogger = std::make_unique<TUploadsLogger>(settings);
+
+        Register(CsvRows(5));
+        auto job = MakeJob();
+        QCOMPARE(Load(job.get()), TLoadJob::TOutcome::Loaded);
+        QCOMPARE(job->Rows(), 5);
+        QCOMPARE(job->Message(), QString());
+
+        QCOMPARE(count(QStringLiteral("detail")), 5);
+        QCOMPARE(value(QStringLiteral("SELECT name FROM detail WHERE code = 'C00003'")), QStringLiteral("Деталь 3"));
+        QVERIFY(listValue(QStringLiteral("refresh_date")) != QLatin1String("<null>"));
+        QVERIFY(listValue(QStringLiteral("load_time")) != QLatin1String("<null>"));
+        QCOMPARE(listValue(QStringLiteral("load_comment")), QStringLiteral("<null>"));
+        QCOMPARE(QLatin1Char('\'') + listValue(QStringLiteral("loaded_file_date")) + QLatin1Char('\''),
+                 FormatSqlDateTime(GetFileWriteTime(file_)));
+        QCOMPARE(value(QStringLiteral("SELECT NOW() + 0")).left(8), StartTimeStamp().left(8));
+        // The session is gone with its work table.
+        QCOMPARE(count(QStringLiteral("upload_sessions")), 0);
+        QCOMPARE(count(QStringLiteral("information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND "
+                                      "TABLE_NAME LIKE 'upload\\_session\\_%'")),
+                 0);
+        QCOMPARE(FromCp1251(ReadAll(success)),
+                 QStringLiteral("Загрузка завершена|detaillist|%1|Тестовая номенклатура\r\n").arg(listId_));
+        QVERIFY(!QFile::exists(failure));
+        QCOMPARE(log_->stages.first(), QStringLiteral("Инициализация..."));
+        QCOMPARE(log_->stages.mid(1, 5), (QStringList{QStringLiteral("Открытие файла прайс-листа..."),
+                                                      QStringLiteral("Подсчет числа строк в файле..."),
+                                                      QStringLiteral("Создание временной таблицы..."),
+                                                      QStringLiteral("Чтение файла..."),
+                                                      QStringLiteral("Ожидание окончания процесса вставки данных...")}));
+        QVERIFY(log_->stages.contains(QStringLiteral("Проверка корректности разметки колонок...")));
+        QVERIFY(log_->stages.contains(QStringLiteral("Добавление новых деталей...")));
+        QCOMPARE(log_->stages.last(), QStringLiteral("Закрытие файла..."));
+        // The start question is not asked in this run: nothing is unattended, so it is.
+        QCOMPARE(prompts_->boxes.first().caption, QStringLiteral("Внимание"));
+        QVERIFY(prompts_->boxes.first().text.endsWith(QStringLiteral("Режим обновления Номенклатуры: все\n")));
+        QCOMPARE(prompts_->boxes.last().caption, QStringLiteral("Завершение загрузки"));
+        App().uploadsLogger.reset();
+    }
+
+    void batchesOf501_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QList<int>>("progress");
+        QTest::newRow("1002 rows") << 1002 << QList<int>{501, 1002};
+        QTest::newRow("1003 rows") << 1003 << QList<int>{501, 1002, 1003};
+    }
+    void batchesOf501()
+    {
+        QFETCH(int, rows);
+        QFETCH(QList<int>, progress);
+        // Each batch records the rows consumed with it: one log line per batch.
+        check_.Execute(QStringLiteral("CREATE TABLE progress_log (seq INT AUTO_INCREMENT PRIMARY KEY, loaded INT)"));
+        check_.Execute(QStringLiteral("CREATE TRIGGER progress_logger AFTER UPDATE ON upload_sessions FOR EACH ROW "
+                                      "INSERT INTO progress_log (loaded) SELECT NEW.loaded FROM DUAL "
+                                      "WHERE NEW.loaded <> OLD.loaded"));
+        Register(CsvRows(rows));
+        QCOMPARE(Load(), TLoadJob::TOutcome::Loaded);
+        QList<int> logged;
+        TDbQuery q = check_.Query(QStringLiteral("SELECT loaded FROM progress_log ORDER BY seq"));
+        while (q.Next())
+            logged << int(q.Int(0));
+        QCOMPARE(logged, progress);
+        QCOMPARE(count(QStringLiteral("detail")), rows);
+    }
+
+    void skipsLeadingRowsAndRowsWithoutCode()
+    {
+        Register(CsvRows(6, [](int i) { return i == 4 ? QString() : QStringLiteral("K%1").arg(i); }), 2);
+        QCOMPARE(Load(), TLoadJob::TOutcome::Loaded);
+        QCOMPARE(value(QStringLiteral("SELECT GROUP_CONCAT(code ORDER BY code) FROM detail")),
+                 QStringLiteral("K3,K5,K6"));
+    }
+
+    void missingSourceFile()
+    {
+        Register(CsvRows(3));
+        QVERIFY(QFile::remove(file_));
+        auto job = MakeJob();
+        QCOMPARE(Load(job.get()), TLoadJob::TOutcome::Failed);
+        const QString prefix = QStringLiteral("Ошибка при получении строки подключения ") + file_ + QLatin1Char(':');
+        QVERIFY2(job->Message().startsWith(prefix), qPrintable(job->Message()));
+        QCOMPARE(listValue(QStringLiteral("load_comment")), job->Message());
+        QCOMPARE(listValue(QStringLiteral("load_time")), QStringLiteral("<null>"));
+        QCOMPARE(count(QStringLiteral("detail")), 0);
+        QVERIFY(prompts_->boxes.last().caption.startsWith(QStringLiteral("Ошибка при выполнении загрузки")));
+        QCOMPARE(prompts_->boxes.last().text, job->Message());
+        // A failed load stays resumable.
+        QCOMPARE(count(QStringLiteral("upload_sessions")), 1);
+    }
+
+    // A batch the server refuses ends the reading and the load; the rows stored before it
+    // stay with the session, which a resume continues without reading them again.
+    void failingBatchThenResume()
+    {
+        Register(CsvRows(1500, [](int i) { return i == 700 ? QStringLiteral("BAD") : QStringLiteral("C%1").arg(i); }));
+        TestList::tableExtra = QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT no_bad CHECK (code <> 'BAD')");
+        auto job = MakeJob();
+        QCOMPARE(Load(job.get()), TLoadJob::TOutcome::Failed);
+        QVERIFY2(job->Message().startsWith(QStringLiteral("Ошибка записи данных во временную таблицу: ")),
+                 qPrintable(job->Message()));
+        QVERIFY2(job->Message().contains(QStringLiteral("no_bad")), qPrintable(job->Message()));
+        QCOMPARE(count(QStringLiteral("detail")), 0);
+        QCOMPARE(value(QStringLiteral("SELECT CONCAT(loaded, '/', attempts) FROM upload_sessions")),
+                 QStringLiteral("501/1"));
+        const QString table = QStringLiteral("upload_session_") + value(QStringLiteral("SELECT id FROM upload_sessions"));
+        QCOMPARE(count(table), 501);
+
+        // The file is put right; the resume reads from row 502 on.
+        QFile f(file_);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(CsvRows(1500, [](int i) { return QStringLiteral("C%1").arg(i); }));
+        f.close();
+        TestList::tableExtra.clear();
+        prompts_->answers = {id::TimedOut};
+        std::unique_ptr<TSessionHelper> resumed =
+            ResumeInterruptedSession(*session_, QStringLiteral("detaillist"), listId_);
+        QVERIFY(resumed);
+        QCOMPARE(prompts_->boxes.last().caption, QStringLiteral("Внимание!"));
+        QCOMPARE(prompts_->boxes.last().text,
+                 QStringLiteral("Была прервана загрузка: Номенклатура ") + file_ + QStringLiteral(" (parts.csv) \nВозобновить?"));
+        QCOMPARE(prompts_->boxes.last().timeoutMs, 20000);
+        log_->positions.clear();
+        QCOMPARE(Load(MakeJob(std::move(resumed)).get()), TLoadJob::TOutcome::Loaded);
+        QCOMPARE(log_->positions.first(), 501);
+        QCOMPARE(count(QStringLiteral("detail")), 1500);
+        QCOMPARE(value(QStringLiteral("SELECT COUNT(DISTINCT code) FROM detail")), QStringLiteral("1500"));
+        QCOMPARE(count(QStringLiteral("upload_sessions")), 0);
+        QVERIFY(!tableExists(table));
+    }
+
+    // Unanswered, the resume question keeps a session tried once and drops one tried more
+    // often; sessions of other lists are left alone.
+    void resumeRule()
+    {
+        Register(CsvRows(3));
+        TDbConnection& connection = session_->Connection();
+        {
+            TSessionHelper other(connection, session_->DBUsername, QStringLiteral("detaillist"), listId_ + 100);
+            other.StartAttempt();
+        }
+        check_.Execute(QStringLiteral("INSERT INTO detaillist (detaillist_id, name) VALUES (%1, 'other')").arg(listId_ + 100));
+        int id = 0;
+        {
+            TSessionHelper twice(connection, session_->DBUsername, QStringLiteral("detaillist"), listId_);
+            twice.StartAttempt();
+            twice.StartAttempt();
+            id = twice.Id();
+            connection.Execute(QStringLiteral("CREATE TABLE upload_session_%1 (code char(50))").arg(id));
+        }
+        prompts_->answers = {id::TimedOut};
+        QVERIFY(!ResumeInterruptedSession(*session_, QStringLiteral("detaillist"), listId_));
+        QCOMPARE(prompts_->boxes.size(), 1);
+        QVERIFY(!tableExists(QStringLiteral("upload_session_%1").arg(id)));
+        QCOMPARE(value(QStringLiteral("SELECT GROUP_CONCAT(listId) FROM upload_sessions")),
+                 QString::number(listId_ + 100));
+    }
+
+    void cancelDuringReading()
+    {
+        Register(CsvRows(2000));
+        setUpView_ = [](TestView& view) {
+            view.onStage = [](TestView& v, const QString& stage) {
+                if (stage == QStringLiteral("Чтение файла..."))
+                    v.CancelRequested = true;
+            };
+        };
+        auto job = MakeJob();
+        QCOMPARE(Load(job.get()), TLoadJob::TOutcome::Cancelled);
+        QCOMPARE(job->Message(), QStringLiteral("Загрузка отменена пользователем! \n"));
+        QCOMPARE(listValue(QStringLiteral("load_comment")), job->Message());
+        QCOMPARE(listValue(QStringLiteral("load_time")), QStringLiteral("<null>"));
+        QCOMPARE(count(QStringLiteral("detail")), 0);
+        // Closed: no resume is offered, the work table is gone.
+        QCOMPARE(count(QStringLiteral("upload_sessions")), 0);
+        QCOMPARE(count(QStringLiteral("information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND "
+                                      "TABLE_NAME LIKE 'upload\\_session\\_%'")),
+                 0);
+        // No error box for a cancel.
+        for (const auto& box : prompts_->boxes)
+            QVERIFY(!box.caption.startsWith(QStringLiteral("Ошибка")));
+    }
+
+    // The connection the merge runs on dies half-way: its transaction is gone with it,
+    // and the outcome still reaches the list record over a new connection.
+    void connectionKilledDuringMerge()
+    {
+        Register(CsvRows(5));
+        TestList::extraOps = {
+            TServOp(TServOp::Statement, QStringLiteral("Первая запись"),
+                    QStringLiteral("INSERT INTO detail (code, prd_id) VALUES ('BEFORE-KILL', 1)")),
+            TServOp(TServOp::Statement, QStringLiteral("Долгая операция"), QStringLiteral("DO SLEEP(20)"))};
+        std::atomic<bool> done{false};
+        const OdbcAccount account = db_->account();
+        std::thread killer([&] {
+            TDbConnection admin;
+            admin.Open(account.connectionString());
+            while (!done) {
+                const std::optional<QString> victim = admin.QueryValue(QStringLiteral(
+                    "SELECT ID FROM information_schema.PROCESSLIST WHERE INFO = 'DO SLEEP(20)'"));
+                if (victim) {
+                    admin.Execute(QStringLiteral("KILL CONNECTION ") + *victim);
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+        auto job = MakeJob();
+        const TLoadJob::TOutcome outcome = Load(job.get());
+        done = true;
+        killer.join();
+        QCOMPARE(outcome, TLoadJob::TOutcome::Failed);
+        QVERIFY2(job->Message().startsWith(QStringLiteral("Не могу корректно записать данные!\nОШИБКА: ")),
+                 qPrintable(job->Message()));
+        QCOMPARE(listValue(QStringLiteral("load_comment")), job->Message());
+        QCOMPARE(listValue(QStringLiteral("load_time")), QStringLiteral("<null>"));
+        QCOMPARE(count(QStringLiteral("detail")), 0);
+        QCOMPARE(session_->Connection().QueryValue(QStringLiteral("SELECT 1")), std::optional(QStringLiteral("1")));
+    }
+
+    void lockWaitTimeoutIsExplained()
+    {
+        Register(CsvRows(2));
+        TestList::extraOps = {TServOp(TServOp::Statement, QStringLiteral("Занято"),
+                                      QStringLiteral("SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = "
+                                                     "'Lock wait timeout exceeded; try restarting transaction'"))};
+        auto job = MakeJob();
+        QCOMPARE(Load(job.get()), TLoadJob::TOutcome::Failed);
+        QVERIFY(prompts_->boxes.last().text.startsWith(QStringLiteral("Внимание! Ваше предыдущее действие")));
+        const QString comment = listValue(QStringLiteral("load_comment"));
+        QVERIFY2(comment.startsWith(QStringLiteral("Не могу корректно записать данные!\nОШИБКА: ")), qPrintable(comment));
+        QVERIFY(comment.contains(QStringLiteral("Lock wait timeout exceeded")));
+    }
+
+    void columnCheck_data()
+    {
+        QTest::addColumn<bool>("unattended");
+        QTest::addColumn<bool>("answerContinue");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QString>("comment");
+        const QString warning = QStringLiteral("Число производителей превышает число кодов деталей !\nВозможно, "
+                                               "перепутаны колонки производителя и кода детали.\nЖелательно проверить "
+                                               "соответствие колонок файла.");
+        QTest::newRow("continue") << false << true << int(TLoadJob::TOutcome::Loaded) << QStringLiteral("<null>");
+        QTest::newRow("cancel") << false << false << int(TLoadJob::TOutcome::Cancelled)
+                                << QStringLiteral("Загрузка отменена пользователем! \n") + warning;
+        QTest::newRow("unattended") << true << false << int(TLoadJob::TOutcome::Failed)
+                                    << QStringLiteral("Загрузка в командном режиме отменена:\nЧисло производителей "
+                                                      "превышает число кодов деталей!");
+    }
+    void columnCheck()
+    {
+        QFETCH(bool, unattended);
+        QFETCH(bool, answerContinue);
+        QFETCH(int, outcome);
+        QFETCH(QString, comment);
+        if (unattended) {
+            App().automation = std::make_unique<Automatize>(QStringLiteral("detaillist_id=1,connection=Demo,YES=1"));
+            App().automation->runStarted = true;
+            App().automation->runInProgress = true;
+        }
+        Register(CsvRows(3));
+        TestList::suspicious = true;
+        setUpView_ = [answerContinue](TestView& view) {
+            view.onErrorPage = [answerContinue](TestView& v) {
+                (answerContinue ? v.ContinueRequested : v.CancelRequested) = true;
+            };
+        };
+        QCOMPARE(int(Load()), outcome);
+        QCOMPARE(log_->errorPages.size(), unattended ? 0 : 1);
+        QCOMPARE(listValue(QStringLiteral("load_comment")), comment);
+        QCOMPARE(count(QStringLiteral("detail")), outcome == int(TLoadJob::TOutcome::Loaded) ? 3 : 0);
+    }
+
+    // The share of rows without a price is asked about only above the limit, and an
+    // unanswered question cancels the load.
+    void nullPriceCheck_data()
+    {
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<int>("outcome");
+        QTest::newRow("at the limit") << 50 << 0 << false << int(TLoadJob::TOutcome::Loaded);
+        QTest::newRow("above, yes") << 49 << id::Yes << true << int(TLoadJob::TOutcome::Loaded);
+        QTest::newRow("above, timed out") << 49 << id::TimedOut << true << int(TLoadJob::TOutcome::Cancelled);
+    }
+    void nullPriceCheck()
+    {
+        QFETCH(int, limit);
+        QFETCH(int, answer);
+        QFETCH(bool, asked);
+        QFETCH(int, outcome);
+        Config().PriceIncorrectDataMaxPercent = limit;
+        TestList::className = QStringLiteral("TPricelistData");
+        QByteArray csv = "CODE;PRODUCER;NAME;PRICE\r\nA1;X;a;1\r\nA2;X;b;\r\nA3;X;c;2\r\nA4;X;d;\r\n";
+        Register(csv);
+        prompts_->answers = {id::Ok};  // the start question
+        if (asked)
+            prompts_->answers << answer;
+        auto job = MakeJob();
+        QCOMPARE(int(Load(job.get())), outcome);
+        const QString message =
+            QStringLiteral("Количество некорректных данных в колонке \"Цена\" \nзагружаемого прайс-листа составляет 50.00%.");
+        QCOMPARE(BoxTexts().contains(message + QStringLiteral("\n\nПродолжить загрузку?")), asked);
+        if (asked) {
+            const auto& box = prompts_->boxes[1];
+            QCOMPARE(box.caption, QStringLiteral("Внимание!"));
+            QCOMPARE(box.timeoutMs, 30000);
+            QCOMPARE(box.flags & (mb::ButtonsMask | mb::DefaultMask), mb::YesNo | mb::DefButton2);
+        }
+        if (outcome == int(TLoadJob::TOutcome::Cancelled))
+            QCOMPARE(job->Message(), QStringLiteral("Загрузка отменена пользователем! \n") + message);
+    }
+
+    void producerMergeStep_data()
+    {
+        QTest::addColumn<bool>("unattended");
+        QTest::addColumn<bool>("somethingToMerge");
+        QTest::addColumn<int>("merges");
+        QTest::newRow("nothing to merge") << false << false << 0;
+        QTest::newRow("operator continues") << false << true << 1;
+        QTest::newRow("unattended") << true << true << 1;
+    }
+    void producerMergeStep()
+    {
+        QFETCH(bool, unattended);
+        QFETCH(bool, somethingToMerge);
+        QFETCH(int, merges);
+        if (unattended) {
+            App().automation = std::make_unique<Automatize>(QStringLiteral("detaillist_id=1,connection=Demo,YES=1"));
+            App().automation->runStarted = true;
+            App().automation->runInProgress = true;
+        }
+        check_.Execute(QStringLiteral("INSERT INTO producers (prd_id, prd_name) VALUES (1, 'X')"));
+        Register(CsvRows(2));
+        TestList::extraOps = {TServOp(TServOp::MergeProducers, QString(), QString())};
+        TestMerge merge;
+        merge.somethingToMerge = somethingToMerge;
+        std::atomic<TestView*> view{nullptr};
+        setUpView_ = [&view](TestView& v) { view = &v; };
+        auto job = MakeJob();
+        job->SetProducerMerge(&merge);
+        // The operator answers the merge page once it is shown.
+        std::thread operatorAtHand([&] {
+            if (unattended || !somethingToMerge)
+                return;
+            while (log_->mergePages == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            view.load()->ContinueRequested = true;
+        });
+        const TLoadJob::TOutcome outcome = Load(job.get());
+        operatorAtHand.join();
+        QCOMPARE(outcome, TLoadJob::TOutcome::Loaded);
+        QCOMPARE(merge.fills.load(), 1);
+        QCOMPARE(merge.merges.load(), merges);
+        QCOMPARE(log_->mergePages.load(), somethingToMerge ? 1 : 0);
+        QCOMPARE(value(QStringLiteral("SELECT IFNULL(prd_full_name, '') FROM producers WHERE prd_id = 1")),
+                 merges ? QStringLiteral("merged") : QString());
+    }
+
+    void updateOnlySkipsAnUnchangedFile()
+    {
+        App().automation = std::make_unique<Automatize>(QStringLiteral("detaillist_id=1,connection=Demo,UpdateOnly=30"));
+        App().automation->runInProgress = true;
+        Register(CsvRows(2));
+        const QDateTime written = GetFileWriteTime(file_);
+        check_.Execute(QStringLiteral("UPDATE detaillist SET loaded_file_date = %1")
+                           .arg(FormatSqlDateTime(written.addSecs(-29 * 60 - 59))));
+        QCOMPARE(Load(), TLoadJob::TOutcome::Skipped);
+        QCOMPARE(count(QStringLiteral("detail")), 0);
+        QCOMPARE(count(QStringLiteral("upload_sessions")), 0);
+        check_.Execute(QStringLiteral("UPDATE detaillist SET loaded_file_date = %1")
+                           .arg(FormatSqlDateTime(written.addSecs(-30 * 60))));
+        QCOMPARE(Load(), TLoadJob::TOutcome::Loaded);
+        QCOMPARE(count(QStringLiteral("detail")), 2);
+        // Unattended: no start question.
+        QVERIFY(!BoxTexts().join(QString()).contains(QStringLiteral("Произвести загрузку данных?")));
+    }
+
+    void restrictedOperatorLoadsOnlyKnownParts()
+    {
+        session_->AccessMode = QStringLiteral("price_upload");
+        Register(CsvRows(1));
+        prompts_->answers = {id::Cancel};
+        QCOMPARE(Load(), TLoadJob::TOutcome::Declined);
+        QCOMPARE(Config().DetaliUpdateMode, 1);
+        QVERIFY(prompts_->boxes.first().text.endsWith(QStringLiteral("Режим обновления Номенклатуры: только известные\n")));
+        TConfig stored;
+        stored.Load();
+        QCOMPARE(stored.DetaliUpdateMode, 1);
+    }
+
+    void afterLoadCancelRollsBack()
+    {
+        Register(CsvRows(3));
+        prompts_->answers = {id::Ok, id::Cancel};
+        auto job = MakeJob();
+        QCOMPARE(Load(job.get()), TLoadJob::TOutcome::Cancelled);
+        QCOMPARE(count(QStringLiteral("detail")), 0);
+        QVERIFY(listValue(QStringLiteral("load_comment")).startsWith(QStringLiteral("Загрузка отменена пользователем!")));
+    }
+
+    void fileWriteTime()
+    {
+        const QString path = tmp_.filePath(QStringLiteral("stamp.txt"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        const QDateTime stamp(QDate(2024, 3, 15), QTime(13, 45, 30), Qt::UTC);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(stamp, QFileDevice::FileModificationTime));
+        f.close();
+        QCOMPARE(FormatSqlDateTime(GetFileWriteTime(path)), QStringLiteral("'2024-03-15 13:45:30'"));
+        const QDateTime missing = GetFileWriteTime(tmp_.filePath(QStringLiteral("none")));
+        QVERIFY(qAbs(missing.secsTo(QDateTime(QDateTime::currentDateTime().date(),
+                                               QDateTime::currentDateTime().time(), Qt::UTC))) < 5);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLoadJob)
+#include "tst_loadjob.moc"
