@@ -12,6 +12,7 @@
 #include "loading/loadthread.h"
 #include "loading/sessionhelper.h"
 #include "loading/uploadslogger.h"
+#include "loaders/detaillistdata.h"
 #include "sources/filedata.h"
 
 #include <QEventLoop>
@@ -54,7 +55,27 @@ QString QuotedStatement(const QString& sql)
     return text.replace(QLatin1Char('"'), QStringLiteral("\\\""));
 }
 
+// The names of the nomenclature list's constants, as the list grid shows them.
+QString DetaillistDisplayFields(const TDbSession& session, int listId)
+{
+    return QStringLiteral("SELECT p.prd_name AS PRD_NAME, u.univers_name AS univers_name, g.lng_name AS LNG_NAME "
+                          "FROM detaillist l LEFT JOIN producers p ON p.prd_id = l.prd_id "
+                          "LEFT JOIN detail_univers u ON u.univers_id = l.univers_id LEFT JOIN ") +
+           session.IM_Base + QStringLiteral("._languages g ON g.lng_id = l.lng_id WHERE l.detaillist_id = ") +
+           QString::number(listId);
+}
+
 }  // namespace
+
+std::optional<TListKind> FindListKind(const QString& table)
+{
+    if (table == QLatin1String("detaillist"))
+        return TListKind{table, QStringLiteral("Загрузка номенклатуры"), true, DetaillistDisplayFields,
+                         [](TListRecord* record, std::unique_ptr<TFileData> file) -> std::unique_ptr<TListData> {
+                             return std::make_unique<TDetaillistData>(record, std::move(file));
+                         }};
+    return std::nullopt;
+}
 
 QString& StartTimeStamp()
 {

@@ -1,0 +1,259 @@
+// velmar-load: one list loaded without a screen, for cron jobs and systemd timers.
+#include "app/automatize.h"
+#include "app/config.h"
+#include "app/dbsession.h"
+#include "app/error.h"
+#include "app/profilelist.h"
+#include "app/startup.h"
+#include "app/terminationsignals.h"
+#include "app/utils.h"
+#include "app/version.h"
+#include "catalogue/progressview.h"
+#include "loading/loadjob.h"
+#include "loading/sessionhelper.h"
+#include "programs/terminalprogressview.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTextStream>
+
+#include <algorithm>
+
+#include <unistd.h>
+
+using namespace velmar;
+
+namespace {
+
+enum ExitCode { Done = 0, LoadFailed = 1, BadParameters = 2, NoConnection = 3 };
+
+const char kHelp[] =
+    "usage: velmar-load [--password-file FILE] PARAMETERS\n"
+    "       velmar-load --help | --version\n"
+    "\n"
+    "Loads one list of the shop's database without a screen, as the desktop program does\n"
+    "for an unattended run, and ends.\n"
+    "\n"
+    "PARAMETERS is the program's own parameter line: name=value items separated by commas,\n"
+    "names without regard to case, for example\n"
+    "    detaillist_id=5,connection=Demo,login=op,mode=1,UpdateOnly=30\n"
+    "  detaillist_id=ID   the nomenclature list to load\n"
+    "  connection=NAME    the connection profile of connect.ini (\"~\" stands for a blank)\n"
+    "  login=LOGIN        the operator's login at the shop's site\n"
+    "  mode=N             nomenclature update mode: 0 all, 1 only known, 2 only new\n"
+    "  UpdateOnly=N       load only when the file's time differs from the one loaded last\n"
+    "                     by N minutes or more; 0 loads always\n"
+    "Other list kinds are not loaded by this version.\n"
+    "\n"
+    "The password is read from the environment variable VELMAR_PASSWORD or from the first\n"
+    "line of --password-file FILE (a file only its owner can read); a password given in the\n"
+    "parameters is refused, since any user of the machine can read a command line.\n"
+    "\n"
+    "The run authorizes at the profile's site, connects, resumes an interrupted load of the\n"
+    "same list (one interrupted more than once is dropped and loaded anew), loads, checks\n"
+    "and saves. Every question is answered as its time-out or the automatic confirmation\n"
+    "answers it: a failed column or price check cancels the load.\n"
+    "\n"
+    "The program's files (connect.ini, velmar.ini, velmar.log, SQLTemplates) are those of\n"
+    "the directory named by VELMAR_HOME, else of the program's directory. The application\n"
+    "log and the upload logs are written as by the desktop program. Progress goes to\n"
+    "stderr (a bar on a terminal, stage lines otherwise); stdout gets one summary line.\n"
+    "SIGTERM or Ctrl-C cancels the load: nothing of it is saved.\n"
+    "\n"
+    "Exit status: 0 loaded, or skipped by UpdateOnly; 1 the load failed or was cancelled\n"
+    "or refused by a check; 2 bad parameters; 3 no connection to the database.\n";
+
+QString OneLine(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text.simplified();
+}
+
+int Summary(const QString& text, int code)
+{
+    QTextStream(stdout) << "velmar-load: " << OneLine(text) << '\n';
+    return code;
+}
+
+// The first line of the file, without its line end.
+std::optional<QString> ReadPasswordFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray line = file.readLine();
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    return QString::fromUtf8(line);
+}
+
+struct TOptions {
+    QStringList parameters;
+    QString passwordFile;
+    bool help = false;
+    bool version = false;
+};
+
+std::optional<TOptions> ParseOptions(const QStringList& args, QString* error)
+{
+    TOptions options;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            options.help = true;
+        } else if (a == QLatin1String("--version")) {
+            options.version = true;
+        } else if (a == QLatin1String("--password-file") && i + 1 < args.size()) {
+            options.passwordFile = args[++i];
+        } else if (a.startsWith(QLatin1String("--password-file="))) {
+            options.passwordFile = a.mid(int(qstrlen("--password-file=")));
+        } else if (a.startsWith(QLatin1String("--"))) {
+            *error = QStringLiteral("unknown option ") + a;
+            return std::nullopt;
+        } else {
+            options.parameters << a;
+        }
+    }
+    return options;
+}
+
+std::unique_ptr<IProgressView> MakeProgressView()
+{
+    if (::isatty(STDERR_FILENO))
+        return std::make_unique<TTerminalProgressView>();
+    return std::make_unique<TTextProgressView>();
+}
+
+int Run(const TOptions& options)
+{
+    const Automatize given(options.parameters);
+    const QString list = QStringLiteral("detaillist_id=") + QString::number(given.nomenclatureListId);
+    if (!given.password.isEmpty())
+        return Summary(QStringLiteral("bad parameters: a password on the command line is refused; use "
+                                      "VELMAR_PASSWORD or --password-file"),
+                       BadParameters);
+    if (!given.IsValid())
+        return Summary(QStringLiteral("bad parameters: a list id and connection= are needed (see --help)"),
+                       BadParameters);
+    const bool priceLists = std::any_of(given.priceListIds.begin(), given.priceListIds.end(), [](int id) { return id; });
+    if (priceLists || given.updateListId != 0 || given.nomenclatureListId == 0)
+        return Summary(QStringLiteral("bad parameters: only detaillist_id lists are loaded by this version"),
+                       BadParameters);
+    if (given.login.isEmpty())
+        return Summary(QStringLiteral("bad parameters: login= is needed"), BadParameters);
+
+    std::optional<QString> password;
+    if (qEnvironmentVariableIsSet("VELMAR_PASSWORD"))
+        password = qEnvironmentVariable("VELMAR_PASSWORD");
+    else if (!options.passwordFile.isEmpty())
+        password = ReadPasswordFile(options.passwordFile);
+    if (!password || password->isEmpty())
+        return Summary(options.passwordFile.isEmpty() || qEnvironmentVariableIsSet("VELMAR_PASSWORD")
+                           ? QStringLiteral("bad parameters: no password in VELMAR_PASSWORD or --password-file")
+                           : QStringLiteral("bad parameters: cannot read the password file ") + options.passwordFile,
+                       BadParameters);
+
+    TAppStartup startup(options.parameters);
+    if (startup.Start() != TAppStartup::Outcome::Continue) {
+        startup.Finish(false);
+        return Summary(QStringLiteral("cannot start: see the messages above"), LoadFailed);
+    }
+    Automatize& automation = *App().automation;
+    // Nobody is at hand: every question takes the answer an unattended run would give.
+    automation.password = *password;
+    automation.automaticConfirmation = true;
+    automation.runStarted = true;
+    automation.runInProgress = true;
+
+    TConfig& config = Config();
+    config.Load();
+    config.DetaliUpdateMode = automation.nomenclatureMode;
+
+    TProfileList profiles;
+    try {
+        profiles.Load();
+    } catch (const TError& e) {
+        startup.Finish();
+        return Summary(QStringLiteral("bad parameters: ") + e.Message(), BadParameters);
+    }
+    const int profile = profiles.IndexOf(automation.connection);
+    if (profile < 0) {
+        startup.Finish();
+        return Summary(QStringLiteral("bad parameters: no connection profile \"") + automation.connection +
+                           QStringLiteral("\" in ") + profiles.Path(),
+                       BadParameters);
+    }
+
+    TDbSession& session = DbSession();
+    session.DBSelectedUrl = profiles.profiles[profile].Url;
+    if (!session.OpenSession()) {
+        startup.Finish();
+        return Summary(list + QStringLiteral(": no connection to the database"), NoConnection);
+    }
+
+    const std::optional<TListKind> kind = FindListKind(QStringLiteral("detaillist"));
+    TLoadJob job(session, *kind, automation.nomenclatureListId,
+                 [](const TLoadTitles& titles) {
+                     auto view = MakeProgressView();
+                     view->SetStage(titles.caption);
+                     return view;
+                 });
+    try {
+        job.SetResumedSession(ResumeInterruptedSession(session, kind->table, automation.nomenclatureListId));
+    } catch (const std::exception& e) {
+        session.CloseSessionAtExit();
+        startup.Finish();
+        return Summary(list + QStringLiteral(": failed: ") + QString::fromUtf8(e.what()), LoadFailed);
+    }
+
+    TTerminationSignals termination;
+    job.Execute();
+    while (!job.WaitFinished()) {
+        // A signal ends the wait: the load is cancelled and still ends in order.
+        if (IProgressView* view = job.ProgressView())
+            view->CancelRequested = true;
+    }
+    session.CloseSessionAtExit();
+    startup.Finish();
+
+    switch (job.Outcome()) {
+    case TLoadJob::TOutcome::Loaded:
+        return Summary(list + QStringLiteral(": loaded, ") + QString::number(job.Rows()) +
+                           QStringLiteral(" rows in the file, ") + TimeOfDayText(job.DurationMs()),
+                       Done);
+    case TLoadJob::TOutcome::Skipped:
+        return Summary(list + QStringLiteral(": skipped, the file changed less than ") +
+                           QString::number(automation.updateOnlyMinutes) +
+                           QStringLiteral(" minutes from the one loaded last"),
+                       Done);
+    case TLoadJob::TOutcome::Cancelled:
+        return Summary(list + QStringLiteral(": cancelled: ") + job.Message(), LoadFailed);
+    default:
+        return Summary(list + QStringLiteral(": failed: ") + job.Message(), LoadFailed);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Norvex"));
+    QCoreApplication::setApplicationName(QStringLiteral("Velmar"));
+    QCoreApplication::setApplicationVersion(AppVersion());
+
+    QString error;
+    const std::optional<TOptions> options = ParseOptions(QCoreApplication::arguments().mid(1), &error);
+    if (!options)
+        return Summary(QStringLiteral("bad parameters: ") + error + QStringLiteral(" (see --help)"), BadParameters);
+    if (options->help) {
+        QTextStream(stdout) << kHelp;
+        return Done;
+    }
+    if (options->version) {
+        QTextStream(stdout) << "velmar-load " << AppVersion() << " (" << BuildDate() << ")\n";
+        return Done;
+    }
+    return Run(*options);
+}

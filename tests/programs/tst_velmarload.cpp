@@ -1,0 +1,433 @@
+// velmar-load end to end: the real program against the private server, logging in at the
+// local authorization site, loading the committed nomenclature fixtures.
+#include "app/dbconnection.h"
+#include "authsiteprocess.h"
+#include "testdatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace velmar;
+using velmar::test::AuthSiteProcess;
+using velmar::test::TestDatabase;
+
+namespace {
+
+const QString SiteUser = QStringLiteral("op");
+const QString SitePassword = QStringLiteral("op-secret");
+
+struct TResult {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// One shop: its databases with a few producers and a language, and the site that hands
+// out its account.
+class Shop {
+public:
+    Shop()
+    {
+        check.Open(db.connectionString());
+        for (const char* sql : {
+                 "INSERT INTO producers (prd_id, prd_name, isnew) VALUES (1, 'Неизветный произв.', 0), "
+                 "(2, 'ORVAN', 0), (3, 'KESTREL', 0), (4, 'ВОЛГАМАШ', 0), (5, 'TARNOVA', 0)",
+                 "INSERT INTO producer_names (prd_id, name) VALUES (1, 'Неизветный произв.'), (2, 'ORVAN'), "
+                 "(2, 'ORVAN FILTER'), (3, 'KESTREL'), (4, 'ВОЛГАМАШ'), (4, 'ВМЗ'), (5, 'TARNOVA')",
+             })
+            check.Execute(QString::fromUtf8(sql));
+        db.runScript(db.shopDatabase(), {QStringLiteral("INSERT INTO _languages (lng_id, lng_name, lng_default) "
+                                                        "VALUES ('ru', 'Русский', 1), ('en', 'English', 0)")});
+        AuthSiteProcess::Options options;
+        options.user = SiteUser;
+        options.userPassword = SitePassword;
+        const OdbcAccount& a = db.account();
+        options.account = {{QStringLiteral("login"), a.user},         {QStringLiteral("password"), a.password},
+                           {QStringLiteral("host"), a.host},          {QStringLiteral("port"), QString::number(a.port)},
+                           {QStringLiteral("driver"), a.driver},      {QStringLiteral("velmar_db"), a.database},
+                           {QStringLiteral("korvel_db"), db.shopDatabase()}, {QStringLiteral("codepage"), QStringLiteral("-")}};
+        site = std::make_unique<AuthSiteProcess>(options);
+    }
+
+    QString value(const QString& sql) { return check.QueryValue(sql).value_or(QStringLiteral("<null>")); }
+    int count(const QString& from) { return value(QStringLiteral("SELECT COUNT(*) FROM ") + from).toInt(); }
+
+    // The parts as a comparable text: everything but the generated ids.
+    QString details()
+    {
+        return value(QStringLiteral(
+            "SELECT CONCAT(COUNT(*), '/', SUM(CRC32(CONCAT_WS('|', d.code, p.prd_name, d.name, d.weight, d.volume, "
+            "d.detaillist_id, IFNULL(n.detail_name, '-'))))) FROM detail d JOIN producers p ON p.prd_id = d.prd_id "
+            "LEFT JOIN detail_names_lng n ON n.detail_id = d.detail_id"));
+    }
+
+    // A data file and its nomenclature list, mapped as a text file with a header line
+    // (column names) or as a workbook (F1.. and the header line skipped).
+    int Register(const QString& path, bool workbook)
+    {
+        check.Execute(QStringLiteral("INSERT INTO datafile (filename) VALUES ('%1')").arg(path));
+        const QString datafile = value(QStringLiteral("SELECT LAST_INSERT_ID()"));
+        const QStringList columns = workbook ? QStringList{QStringLiteral("F1"), QStringLiteral("F2"), QStringLiteral("F3"),
+                                                           QStringLiteral("F4"), QStringLiteral("F5")}
+                                             : QStringList{QStringLiteral("Код"), QStringLiteral("Производитель"),
+                                                           QStringLiteral("Наименование"), QStringLiteral("Вес"),
+                                                           QStringLiteral("Перевод")};
+        check.Execute(QStringLiteral("INSERT INTO detaillist (datafile_id, name, tablename, skipstr_num, col_detail_code, "
+                                     "col_producer, col_detail_name, col_detail_weight, col_translate, weight_units, "
+                                     "for_lng_id, lng_id) VALUES (%1, 'Номенклатура ORVAN', '%2', %3, '%4', '%5', '%6', "
+                                     "'%7', '%8', 1000, 1, 'en')")
+                          .arg(datafile, workbook ? QStringLiteral("Номенклатура$") : QFileInfo(path).fileName(),
+                               workbook ? QStringLiteral("1") : QStringLiteral("0"), columns[0], columns[1], columns[2],
+                               columns[3], columns[4]));
+        return value(QStringLiteral("SELECT LAST_INSERT_ID()")).toInt();
+    }
+
+    TestDatabase db;
+    TDbConnection check;
+    std::unique_ptr<AuthSiteProcess> site;
+};
+
+QByteArray Cp1251(const QString& text)
+{
+    QStringEncoder encoder("windows-1251");
+    return encoder.encode(text);
+}
+
+// The fixture's layout with rows of generated parts.
+QByteArray GeneratedRows(int count, const QString& prefix)
+{
+    QString text = QStringLiteral("Код;Производитель;Наименование;Вес;Перевод\r\n");
+    for (int i = 1; i <= count; ++i)
+        text += QStringLiteral("%1-%2;%3;Деталь %2;%4;Part %2\r\n")
+                    .arg(prefix)
+                    .arg(i, 6, 10, QLatin1Char('0'))
+                    .arg(i % 2 ? QStringLiteral("ORVAN") : QStringLiteral("KESTREL"))
+                    .arg(i % 5000);
+    return Cp1251(text);
+}
+
+}  // namespace
+
+class TestVelmarLoad : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir home_;
+    QTemporaryDir locks_;
+    std::unique_ptr<QTemporaryDir> files_;
+    std::unique_ptr<QTemporaryDir> temp_;
+    std::unique_ptr<Shop> shop_;
+
+    void WriteProfiles(const QList<QPair<QString, const Shop*>>& shops)
+    {
+        QByteArray text = "name\tUrl\r\n";
+        for (const auto& [name, shop] : shops)
+            text += name.toLatin1() + '\t' + shop->site->address().toLatin1() + "\r\n";
+        QFile f(home_.filePath(QStringLiteral("connect.ini")));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    }
+
+    QString CopyFixture(const QString& name, const QString& as)
+    {
+        const QString target = files_->filePath(as);
+        QFile::remove(target);
+        if (!QFile::copy(QStringLiteral(VELMAR_TEST_DATA "/") + name, target))
+            return QString();
+        return target;
+    }
+
+    QString WriteSupplierFile(const QString& name, const QByteArray& content)
+    {
+        const QString path = files_->filePath(name);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return QString();
+        f.write(content);
+        return path;
+    }
+
+    QProcessEnvironment Environment(bool withPassword = true) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VELMAR_HOME"), home_.path());
+        env.insert(QStringLiteral("VELMAR_LOCK_DIR"), locks_.path());
+        env.insert(QStringLiteral("TMPDIR"), temp_->path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.filePath(QStringLiteral("config")));
+        env.remove(QStringLiteral("VELMAR_PASSWORD"));
+        if (withPassword)
+            env.insert(QStringLiteral("VELMAR_PASSWORD"), SitePassword);
+        return env;
+    }
+
+    void Start(QProcess& p, const QStringList& args, const QProcessEnvironment& env) const
+    {
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(VELMAR_LOAD_EXE), args);
+    }
+
+    TResult Run(const QStringList& args, const QProcessEnvironment& env)
+    {
+        QProcess p;
+        Start(p, args, env);
+        return Finish(p);
+    }
+    TResult Run(const QString& parameters) { return Run({parameters}, Environment()); }
+
+    static TResult Finish(QProcess& p)
+    {
+        TResult r;
+        if (!p.waitForFinished(300000))
+            p.kill();
+        p.waitForFinished();
+        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.out = QString::fromUtf8(p.readAllStandardOutput());
+        r.err = QString::fromUtf8(p.readAllStandardError());
+        return r;
+    }
+
+    static QString Parameters(int listId, int mode = 0, const QString& profile = QStringLiteral("Test"))
+    {
+        return QStringLiteral("detaillist_id=%1,connection=%2,login=%3,mode=%4").arg(listId).arg(profile, SiteUser).arg(mode);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(QFile::copy(QStringLiteral(VELMAR_DATA_DIR "/schema.ini"), home_.filePath(QStringLiteral("schema.ini"))));
+    }
+
+    void init()
+    {
+        files_ = std::make_unique<QTemporaryDir>();
+        temp_ = std::make_unique<QTemporaryDir>();
+        shop_ = std::make_unique<Shop>();
+        WriteProfiles({{QStringLiteral("Test"), shop_.get()}});
+    }
+
+    void cleanup()
+    {
+        shop_.reset();
+        files_.reset();
+        // Whatever a run left in its temporary directory (a killed run leaves its copy).
+        temp_.reset();
+    }
+
+    // Ten rows of which three name parts the shop has (one through a producer synonym):
+    // every mode does what it says, mapped columns are written, unmapped ones kept.
+    void modes_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("parts");
+        QTest::addColumn<QString>("knownName");
+        QTest::newRow("text, all") << QStringLiteral("nomenclature.csv") << 0 << 10 << QStringLiteral("Фильтр воздушный");
+        QTest::newRow("text, only known") << QStringLiteral("nomenclature.csv") << 1 << 3 << QStringLiteral("Фильтр воздушный");
+        QTest::newRow("text, only new") << QStringLiteral("nomenclature.csv") << 2 << 10 << QStringLiteral("старое имя");
+        QTest::newRow("workbook, all") << QStringLiteral("nomenclature.xlsx") << 0 << 10 << QStringLiteral("Фильтр воздушный");
+    }
+    void modes()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(int, mode);
+        QFETCH(int, parts);
+        QFETCH(QString, knownName);
+        const bool workbook = fixture.endsWith(QLatin1String(".xlsx"));
+        const QString file = CopyFixture(fixture, workbook ? QStringLiteral("nomenclature.xlsx") : QStringLiteral("parts.csv"));
+        QVERIFY(!file.isEmpty());
+        for (const char* code : {"OC100", "OC200"})
+            shop_->check.Execute(QStringLiteral("INSERT INTO detail (code, prd_id, name, weight, volume) "
+                                                "VALUES ('%1', 2, 'старое имя', 9.999, 0.25)").arg(QLatin1String(code)));
+        shop_->check.Execute(QStringLiteral("INSERT INTO detail (code, prd_id, name, weight, volume) "
+                                            "VALUES ('BP300', 3, 'старое имя', 9.999, 0.25)"));
+        const QString knownId = shop_->value(QStringLiteral("SELECT detail_id FROM detail WHERE code = 'OC200'"));
+        const int list = shop_->Register(file, workbook);
+
+        const TResult r = Run(Parameters(list, mode));
+        QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+        QVERIFY2(r.out.startsWith(QStringLiteral("velmar-load: detaillist_id=%1: loaded, %2 rows in the file, ")
+                                      .arg(list)
+                                      .arg(workbook ? 11 : 10)),
+                 qPrintable(r.out));
+        QCOMPARE(r.out.count(QLatin1Char('\n')), 1);
+
+        QCOMPARE(shop_->count(QStringLiteral("detail")), parts);
+        // Written in the file with the synonym "ORVAN FILTER": the same part, rewritten or kept.
+        QCOMPARE(shop_->value(QStringLiteral("SELECT CONCAT(detail_id, ' ', name) FROM detail WHERE code = 'OC200'")),
+                 knownId + QLatin1Char(' ') + knownName);
+        // The volume is not mapped: the stored one stays.
+        QCOMPARE(shop_->value(QStringLiteral("SELECT CAST(volume AS CHAR) FROM detail WHERE code = 'OC100'")), QStringLiteral("0.250"));
+        if (mode != 2) {
+            QCOMPARE(shop_->value(QStringLiteral("SELECT CAST(weight AS CHAR) FROM detail WHERE code = 'OC100'")), QStringLiteral("1.500"));
+            QCOMPARE(shop_->value(QStringLiteral("SELECT detail_name FROM detail_names_lng n JOIN detail d "
+                                                 "ON d.detail_id = n.detail_id WHERE d.code = 'BP300' AND n.lng = 'en'")),
+                     QStringLiteral("Brake pads"));
+        }
+        if (mode != 1) {
+            QCOMPARE(shop_->value(QStringLiteral("SELECT CONCAT(p.prd_name, ' ', d.weight) FROM detail d JOIN producers p "
+                                                 "ON p.prd_id = d.prd_id WHERE d.code = 'VM402'")),
+                     QStringLiteral("ВОЛГАМАШ 0.420"));
+            QCOMPARE(shop_->value(QStringLiteral("SELECT detail_name FROM detail_names_lng n JOIN detail d "
+                                                 "ON d.detail_id = n.detail_id WHERE d.code = 'TR502'")),
+                     QStringLiteral("Rear shock absorber"));
+            QCOMPARE(shop_->count(QStringLiteral("producers WHERE prd_name = 'НОВАТОР'")), 1);
+        }
+        QCOMPARE(shop_->value(QStringLiteral("SELECT load_comment FROM detaillist")), QStringLiteral("<null>"));
+        QVERIFY(shop_->value(QStringLiteral("SELECT load_time FROM detaillist")) != QLatin1String("<null>"));
+        QCOMPARE(shop_->count(QStringLiteral("upload_sessions")), 0);
+        // The run's log is where the program keeps it.
+        QVERIFY(QFile::exists(home_.filePath(QStringLiteral("velmar.log"))));
+    }
+
+    void badParameters_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("password");
+        QTest::addColumn<QString>("summary");
+        const QString good = Parameters(1);
+        QTest::newRow("password given") << QStringList{good + QStringLiteral(",password=") + SitePassword} << true
+                                        << QStringLiteral("a password on the command line is refused");
+        QTest::newRow("no password") << QStringList{good} << false << QStringLiteral("no password in VELMAR_PASSWORD");
+        QTest::newRow("no list") << QStringList{QStringLiteral("connection=Test,login=op")} << true
+                                 << QStringLiteral("a list id and connection= are needed");
+        QTest::newRow("price list") << QStringList{QStringLiteral("pricelist_id=3,connection=Test,login=op")} << true
+                                    << QStringLiteral("only detaillist_id lists");
+        QTest::newRow("unknown profile") << QStringList{Parameters(1, 0, QStringLiteral("Other"))} << true
+                                         << QStringLiteral("no connection profile \"Other\"");
+        QTest::newRow("unknown option") << QStringList{QStringLiteral("--fast"), good} << true
+                                        << QStringLiteral("unknown option --fast");
+    }
+    void badParameters()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(bool, password);
+        QFETCH(QString, summary);
+        const TResult r = Run(args, Environment(password));
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY2(r.out.startsWith(QStringLiteral("velmar-load: bad parameters: ")) && r.out.contains(summary),
+                 qPrintable(r.out));
+        QFile log(home_.filePath(QStringLiteral("velmar.log")));
+        if (log.open(QIODevice::ReadOnly))
+            QVERIFY(!log.readAll().contains(SitePassword.toUtf8()));
+    }
+
+    void passwordFile()
+    {
+        const int list = shop_->Register(CopyFixture(QStringLiteral("nomenclature.csv"), QStringLiteral("parts.csv")), false);
+        const QString secret = files_->filePath(QStringLiteral("secret"));
+        {
+            QFile f(secret);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(SitePassword.toUtf8() + "\n");
+        }
+        const TResult r = Run({QStringLiteral("--password-file"), secret, Parameters(list)}, Environment(false));
+        QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+        QCOMPARE(shop_->count(QStringLiteral("detail")), 10);
+    }
+
+    void help()
+    {
+        const TResult r = Run({QStringLiteral("--help")}, Environment());
+        QCOMPARE(r.exitCode, 0);
+        for (const char* topic : {"VELMAR_PASSWORD", "--password-file", "UpdateOnly", "Exit status"})
+            QVERIFY2(r.out.contains(QLatin1String(topic)), topic);
+    }
+
+    void noConnection()
+    {
+        const int list = shop_->Register(CopyFixture(QStringLiteral("nomenclature.csv"), QStringLiteral("parts.csv")), false);
+        QProcessEnvironment env = Environment();
+        env.insert(QStringLiteral("VELMAR_PASSWORD"), QStringLiteral("wrong"));
+        const TResult r = Run({Parameters(list)}, env);
+        QCOMPARE(r.exitCode, 3);
+        QCOMPARE(r.out, QStringLiteral("velmar-load: detaillist_id=%1: no connection to the database\n").arg(list));
+    }
+
+    void failedLoad()
+    {
+        const QString file = CopyFixture(QStringLiteral("nomenclature.csv"), QStringLiteral("parts.csv"));
+        const int list = shop_->Register(file, false);
+        QVERIFY(QFile::remove(file));
+        const TResult r = Run(Parameters(list));
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.out.startsWith(QStringLiteral("velmar-load: detaillist_id=%1: failed: Ошибка при получении строки "
+                                                 "подключения ").arg(list)),
+                 qPrintable(r.out));
+        QCOMPARE(shop_->count(QStringLiteral("detail")), 0);
+    }
+
+    void updateOnlySkips()
+    {
+        const int list = shop_->Register(CopyFixture(QStringLiteral("nomenclature.csv"), QStringLiteral("parts.csv")), false);
+        QCOMPARE(Run(Parameters(list)).exitCode, 0);
+        shop_->check.Execute(QStringLiteral("DELETE FROM detail"));
+        const TResult r = Run(Parameters(list) + QStringLiteral(",UpdateOnly=30"));
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QStringLiteral("velmar-load: detaillist_id=%1: skipped, the file changed less than 30 minutes "
+                                       "from the one loaded last\n").arg(list));
+        QCOMPARE(shop_->count(QStringLiteral("detail")), 0);
+    }
+
+    // Killed in the middle of the upload, the next run resumes from the rows stored: the
+    // parts come out as those of a load that was never interrupted.
+    void killedDuringUploadThenResumed()
+    {
+        const int rows = 100000;
+        const QByteArray content = GeneratedRows(rows, QStringLiteral("P"));
+        Shop reference;
+        WriteProfiles({{QStringLiteral("Test"), shop_.get()}, {QStringLiteral("Reference"), &reference}});
+        const int referenceList = reference.Register(WriteSupplierFile(QStringLiteral("reference.csv"), content), false);
+        const TResult whole = Run(Parameters(referenceList, 0, QStringLiteral("Reference")));
+        QVERIFY2(whole.exitCode == 0, qPrintable(whole.out + whole.err));
+
+        const int list = shop_->Register(WriteSupplierFile(QStringLiteral("parts.csv"), content), false);
+        QProcess first;
+        Start(first, {Parameters(list)}, Environment());
+        QVERIFY(first.waitForStarted());
+        int loaded = 0;
+        while (first.state() == QProcess::Running && loaded < 10 * 501) {
+            QTest::qWait(20);
+            loaded = shop_->value(QStringLiteral("SELECT IFNULL(MAX(loaded), 0) FROM upload_sessions")).toInt();
+        }
+        first.kill();
+        first.waitForFinished();
+        QVERIFY2(loaded >= 10 * 501 && loaded < rows, qPrintable(QString::number(loaded)));
+        // What the session says is stored is exactly what the work table holds.
+        const QString session = shop_->value(QStringLiteral("SELECT id FROM upload_sessions"));
+        loaded = shop_->value(QStringLiteral("SELECT loaded FROM upload_sessions")).toInt();
+        QCOMPARE(shop_->count(QStringLiteral("upload_session_") + session), loaded);
+        QCOMPARE(shop_->count(QStringLiteral("detail")), 0);
+
+        const TResult resumed = Run(Parameters(list));
+        QVERIFY2(resumed.exitCode == 0, qPrintable(resumed.out + resumed.err));
+        QVERIFY2(resumed.err.contains(QStringLiteral("Была прервана загрузка: Номенклатура ")), qPrintable(resumed.err));
+        QCOMPARE(shop_->count(QStringLiteral("upload_sessions")), 0);
+        QCOMPARE(shop_->count(QStringLiteral("detail")), rows);
+        QCOMPARE(shop_->details(), reference.details());
+    }
+
+    void twoProcessesAtOnce()
+    {
+        const int first = shop_->Register(CopyFixture(QStringLiteral("nomenclature.csv"), QStringLiteral("parts.csv")), false);
+        const int second =
+            shop_->Register(WriteSupplierFile(QStringLiteral("more.csv"), GeneratedRows(20000, QStringLiteral("M"))), false);
+        QProcess a, b;
+        Start(a, {Parameters(first)}, Environment());
+        Start(b, {Parameters(second)}, Environment());
+        const TResult ra = Finish(a);
+        const TResult rb = Finish(b);
+        QVERIFY2(ra.exitCode == 0, qPrintable(ra.out + ra.err));
+        QVERIFY2(rb.exitCode == 0, qPrintable(rb.out + rb.err));
+        QCOMPARE(shop_->count(QStringLiteral("detail WHERE detaillist_id = %1").arg(first)), 10);
+        QCOMPARE(shop_->count(QStringLiteral("detail WHERE detaillist_id = %1").arg(second)), 20000);
+        QCOMPARE(shop_->count(QStringLiteral("upload_sessions")), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestVelmarLoad)
+#include "tst_velmarload.moc"
