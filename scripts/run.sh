@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, starts a private database server with the demo shop
 # and a local authorization site that hands out its account, writes a "Demo" profile,
-# prints how to reach them and starts the program. When the program ends (or on Ctrl-C)
-# both stop. With --serve they stay up after the program until Ctrl-C.
+# registers the demo nomenclature file with a mapped list and loads it with velmar-load,
+# prints the outcome, and starts the desktop program when there is a display to show it
+# on. When the program ends (or on Ctrl-C) both servers stop. With --serve they stay up
+# afterwards until Ctrl-C.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 source "$VELMAR_ROOT/scripts/db.sh"
@@ -85,15 +87,42 @@ Authorization site on http://127.0.0.1:$site_port/velmar/auth.html (pid $authsit
 
 INFO
 
-# Without a display the program runs on the offscreen platform.
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
-  echo "no display: the program's dialogs cannot be seen or answered; Ctrl-C ends it"
-fi
+velmar_phase "demo load"
+# The supplier file is registered where the demo keeps its own files; the list maps the
+# workbook's columns (no header row: F1.., the first row skipped) and loads weights in
+# grams, translations in English.
+suppliers=$run_dir/suppliers
+mkdir -p "$suppliers"
+cp "$VELMAR_ROOT/demo/nomenclature.xlsx" "$suppliers/"
+list_id=$(velmar_db_sql -N "$loader_db" <<SQL
+INSERT INTO datafile (filename) VALUES ('$suppliers/nomenclature.xlsx');
+INSERT INTO detaillist (datafile_id, name, tablename, skipstr_num, col_detail_code, col_producer,
+                        col_detail_name, col_detail_weight, col_translate, weight_units,
+                        for_lng_id, lng_id)
+  VALUES (LAST_INSERT_ID(), 'Номенклатура поставщиков', 'Номенклатура\$', 1, 'F1', 'F2', 'F3',
+          'F4', 'F5', 1000, 1, 'en');
+SELECT LAST_INSERT_ID();
+SQL
+)
 export VELMAR_HOME=$run_dir/home
-status=0
-"$VELMAR_BUILD/src/programs/velmar" || status=$?
-echo "velmar ended with status $status"
+load_status=0
+summary=$(VELMAR_PASSWORD=$site_password "$VELMAR_BUILD/src/programs/velmar-load" \
+            "detaillist_id=$list_id,connection=Demo,login=$site_user,mode=0") || load_status=$?
+velmar_phase ""
+echo
+echo "$summary"
+parts=$(velmar_db_sql -N "$loader_db" -e "SELECT COUNT(*) FROM detail")
+echo "the shop now has $parts parts"
+
+status=$load_status
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  program_status=0
+  "$VELMAR_BUILD/src/programs/velmar" || program_status=$?
+  echo "velmar ended with status $program_status"
+  [ "$program_status" -eq 0 ] || status=$program_status
+else
+  echo "no display: the desktop program is not started"
+fi
 
 if ((serve)); then
   echo "the servers keep running; Ctrl-C stops them"

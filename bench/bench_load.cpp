@@ -1,0 +1,458 @@
+// A nomenclature file loaded through the real engine (load job, load thread, inserter)
+// into the private server, against what the server can do at best with the same rows:
+//   upload  rows/s of reading, cleaning and inserting into the work table;
+//   merge   seconds of the server operations and the commit;
+//   (a) LOAD DATA LOCAL INFILE of the rows into an identical work table (mariadb client);
+//   (b) the same rows as ready-made 501-tuple INSERT statements over one connection;
+//   (c) one INSERT ... SELECT of the work table into an empty copy of detail;
+// and the peak resident memory of each load, at a tenth of the rows and at all of them.
+// Usage: bench_load [ROWS] (default 1000000).
+#include "app/applog.h"
+#include "app/automatize.h"
+#include "app/config.h"
+#include "app/dbsession.h"
+#include "app/startup.h"
+#include "catalogue/progressview.h"
+#include "columns/listrecord.h"
+#include "loading/listdata.h"
+#include "loading/loadjob.h"
+#include "sources/filedata.h"
+#include "sources/sourcereader.h"
+#include "testdatabase.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMutex>
+#include <QProcess>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <soci/soci.h>
+#include <zip.h>
+
+#include <map>
+
+using namespace velmar;
+using velmar::test::TestDatabase;
+
+namespace {
+
+QTextStream& Out()
+{
+    static QTextStream out(stdout);
+    return out;
+}
+
+const char* const kProducers[] = {"ORVAN", "KESTREL", "ВОЛГАМАШ", "TARNOVA", "ORVAN FILTER"};
+
+struct TRow {
+    QString code, producer, name, weight, translation;
+};
+
+TRow Row(int i)
+{
+    return {QStringLiteral("P%1").arg(i, 7, 10, QLatin1Char('0')), QString::fromUtf8(kProducers[i % 5]),
+            QStringLiteral("Деталь номер %1").arg(i), QString::number(i % 5000), QStringLiteral("Part number %1").arg(i)};
+}
+
+void WriteCsv(const QString& path, int rows)
+{
+    QFile f(path);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    QStringEncoder cp1251("windows-1251");
+    f.write(cp1251.encode(QStringLiteral("Код;Производитель;Наименование;Вес;Перевод\r\n")));
+    for (int i = 1; i <= rows; ++i) {
+        const TRow r = Row(i);
+        f.write(cp1251.encode(r.code + QLatin1Char(';') + r.producer + QLatin1Char(';') + r.name + QLatin1Char(';') +
+                              r.weight + QLatin1Char(';') + r.translation + QStringLiteral("\r\n")));
+    }
+}
+
+// The rows as LOAD DATA reads them: the work table's columns, tab-separated, UTF-8.
+void WriteTsv(const QString& path, int rows)
+{
+    QFile f(path);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    for (int i = 1; i <= rows; ++i) {
+        const TRow r = Row(i);
+        f.write((r.code + QLatin1Char('\t') + r.producer + QLatin1Char('\t') + r.name + QLatin1Char('\t') + r.weight +
+                 QLatin1Char('\t') + r.translation + QLatin1Char('\n'))
+                    .toUtf8());
+    }
+}
+
+QString Cell(char column, int row, const QString& text)
+{
+    return QStringLiteral("<c r=\"%1%2\" t=\"inlineStr\"><is><t>%3</t></is></c>")
+        .arg(QLatin1Char(column))
+        .arg(row)
+        .arg(text.toHtmlEscaped());
+}
+
+// A workbook of one sheet "Parts" with inline strings and numbers, the header row first.
+void WriteXlsx(const QString& path, const QString& sheetXmlPath, int rows)
+{
+    {
+        QFile sheet(sheetXmlPath);
+        sheet.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        sheet.write("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<worksheet "
+                    "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>");
+        for (int i = 0; i <= rows; ++i) {
+            const int r = i + 1;
+            QString xml = QStringLiteral("<row r=\"%1\">").arg(r);
+            if (i == 0) {
+                xml += Cell('A', r, QStringLiteral("Код")) + Cell('B', r, QStringLiteral("Производитель")) +
+                       Cell('C', r, QStringLiteral("Наименование")) + Cell('D', r, QStringLiteral("Вес")) +
+                       Cell('E', r, QStringLiteral("Перевод"));
+            } else {
+                const TRow row = Row(i);
+                xml += Cell('A', r, row.code) + Cell('B', r, row.producer) + Cell('C', r, row.name) +
+                       QStringLiteral("<c r=\"D%1\"><v>%2</v></c>").arg(r).arg(row.weight) +
+                       Cell('E', r, row.translation);
+            }
+            sheet.write((xml + QStringLiteral("</row>")).toUtf8());
+        }
+        sheet.write("</sheetData></worksheet>");
+    }
+    static const std::map<std::string, std::string> parts = {
+        {"[Content_Types].xml",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<Types "
+         "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"rels\" "
+         "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/><Default Extension=\"xml\" "
+         "ContentType=\"application/xml\"/><Override PartName=\"/xl/workbook.xml\" "
+         "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/><Override "
+         "PartName=\"/xl/worksheets/sheet1.xml\" "
+         "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/></Types>"},
+        {"_rels/.rels",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<Relationships "
+         "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
+         "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+         "Target=\"xl/workbook.xml\"/></Relationships>"},
+        {"xl/workbook.xml",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<workbook "
+         "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets><sheet "
+         "name=\"Parts\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+        {"xl/_rels/workbook.xml.rels",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<Relationships "
+         "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
+         "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+         "Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+    };
+    QFile::remove(path);
+    int error = 0;
+    zip_t* zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    for (const auto& [name, content] : parts)
+        zip_file_add(zip, name.c_str(), zip_source_buffer(zip, content.data(), content.size(), 0), ZIP_FL_ENC_UTF_8);
+    zip_file_add(zip, "xl/worksheets/sheet1.xml",
+                 zip_source_file(zip, QFile::encodeName(sheetXmlPath).constData(), 0, 0),
+                 ZIP_FL_ENC_UTF_8);
+    zip_close(zip);
+    QFile::remove(sheetXmlPath);
+}
+
+// Peak resident memory since the last reset, in MB.
+double PeakRssMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    status.open(QIODevice::ReadOnly);
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').front().toDouble() / 1024;
+    }
+    return 0;
+}
+
+void ResetPeakRss()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+const QString ReadingStage = QStringLiteral("Чтение файла...");
+const QString CheckStage = QStringLiteral("Проверка корректности разметки колонок...");
+
+// When each stage of a load began, on one clock; kept by the bench, the view goes with
+// the load.
+struct TStageTimes {
+    QElapsedTimer clock;
+    QMutex mutex;
+    QHash<QString, qint64> starts;
+    QString firstOperation;  // the first stage after the checks
+    bool checked = false;
+};
+
+class TStageClock : public IProgressView {
+public:
+    explicit TStageClock(TStageTimes& times) : times_(times) {}
+    void ShowMainPage() override {}
+    void ShowErrorPage(const QString&) override {}
+    void ShowMergePage() override {}
+    void SetProgress(int, int) override {}
+    void ShowProgressBar(bool) override {}
+    void SetStage(const QString& text) override
+    {
+        QMutexLocker lock(&times_.mutex);
+        if (times_.starts.contains(text))
+            return;
+        times_.starts.insert(text, times_.clock.nsecsElapsed());
+        if (times_.checked && times_.firstOperation.isEmpty())
+            times_.firstOperation = text;
+        if (text == CheckStage)
+            times_.checked = true;
+    }
+    void SetTableName(const QString&) override {}
+    void SetPricelistName(const QString&) override {}
+
+private:
+    TStageTimes& times_;
+};
+
+struct TShop {
+    TestDatabase db;
+    int listId = 0;
+};
+
+std::unique_ptr<TShop> MakeShop(const QString& file, bool workbook)
+{
+    auto shop = std::make_unique<TShop>();
+    soci::session& s = shop->db.sql();
+    s << "INSERT INTO producers (prd_id, prd_name, isnew) VALUES (1, 'Неизветный произв.', 0), (2, 'ORVAN', 0), "
+         "(3, 'KESTREL', 0), (4, 'ВОЛГАМАШ', 0), (5, 'TARNOVA', 0)";
+    s << "INSERT INTO producer_names (prd_id, name) VALUES (1, 'Неизветный произв.'), (2, 'ORVAN'), "
+         "(2, 'ORVAN FILTER'), (3, 'KESTREL'), (4, 'ВОЛГАМАШ'), (5, 'TARNOVA')";
+    shop->db.runScript(shop->db.shopDatabase(),
+                       {QStringLiteral("INSERT INTO _languages (lng_id, lng_name) VALUES ('en', 'English')")});
+    s << ("INSERT INTO datafile (filename) VALUES ('" + file.toStdString() + "')");
+    const std::string columns = workbook ? "'F1', 'F2', 'F3', 'F4', 'F5'"
+                                         : "'Код', 'Производитель', 'Наименование', 'Вес', 'Перевод'";
+    const std::string table = workbook ? "Parts$" : QFileInfo(file).fileName().toStdString();
+    s << ("INSERT INTO detaillist (datafile_id, name, tablename, skipstr_num, col_detail_code, col_producer, "
+          "col_detail_name, col_detail_weight, col_translate, weight_units, for_lng_id, lng_id) VALUES "
+          "(LAST_INSERT_ID(), 'bench', '" + table + "', " + (workbook ? "1" : "0") + ", " + columns +
+          ", 1000, 1, 'en')");
+    s << "SELECT LAST_INSERT_ID()", soci::into(shop->listId);
+    return shop;
+}
+
+void OpenSession(const TestDatabase& db)
+{
+    TDbSession& session = DbSession();
+    session.DBConnectionString = db.connectionString();
+    session.DBUsername = db.account().user;
+    session.IM_Base = db.shopDatabase();
+    session.AccessMode = QStringLiteral("all");
+    session.Connection().Open(db.connectionString());
+    session.Connection().Execute(QStringLiteral("SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED"));
+    session.Connection().Execute(QStringLiteral("SET AUTOCOMMIT=1"));
+}
+
+struct TLoadFigures {
+    double uploadSeconds = 0;
+    double mergeSeconds = 0;
+    double peakMb = 0;
+};
+
+TLoadFigures LoadThroughEngine(const QString& file, bool workbook, int rows, std::unique_ptr<TShop>* keep = nullptr)
+{
+    std::unique_ptr<TShop> shop = MakeShop(file, workbook);
+    OpenSession(shop->db);
+    TStageTimes times;
+    times.clock.start();
+    ResetPeakRss();
+    TLoadJob job(DbSession(), *FindListKind(QStringLiteral("detaillist")), shop->listId,
+                 [&times](const TLoadTitles&) { return std::make_unique<TStageClock>(times); });
+    qint64 end = 0;
+    QObject::connect(&job, &TLoadJob::Finished, [&] { end = times.clock.nsecsElapsed(); });
+    job.Execute();
+    job.WaitFinished();
+    if (end == 0)
+        end = times.clock.nsecsElapsed();
+    if (job.Outcome() != TLoadJob::TOutcome::Loaded) {
+        Out() << "the load failed: " << job.Message() << Qt::endl;
+        std::exit(1);
+    }
+    int stored = 0;
+    shop->db.sql() << "SELECT COUNT(*) FROM detail", soci::into(stored);
+    if (stored != rows) {
+        Out() << "the load stored " << stored << " parts of " << rows << Qt::endl;
+        std::exit(1);
+    }
+    DbSession().Connection().Close();
+    TLoadFigures figures;
+    figures.peakMb = PeakRssMb();
+    figures.uploadSeconds = double(times.starts.value(CheckStage) - times.starts.value(ReadingStage)) / 1e9;
+    figures.mergeSeconds = double(end - times.starts.value(times.firstOperation)) / 1e9;
+    if (keep)
+        *keep = std::move(shop);
+    return figures;
+}
+
+// The rows as the load builds them: 501-tuple INSERT statements into the work table.
+std::vector<std::string> BuildStatements(const QString& file, TDbConnection& connection, int listId,
+                                         const QString& table, double* seconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    TListRecord record;
+    record.Load(connection, QStringLiteral("detaillist"), QStringLiteral("detaillist_id"), listId,
+                FindListKind(QStringLiteral("detaillist"))->extraSelect(DbSession(), listId));
+    TFileData data(file, QVariant());
+    std::unique_ptr<TListData> loader = FindListKind(QStringLiteral("detaillist"))->create(&record, nullptr);
+    loader->LoadSettings();
+    loader->PrepareColumns();
+    const auto reader = TSourceReader::Open(data.GetConnectionString(false));
+    const auto cursor = reader->Query(loader->GetSelectSql());
+    const QString head = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") +
+                         loader->BuildInsertColumnList() + QStringLiteral(") VALUES ");
+    std::vector<std::string> statements;
+    QString sql;
+    int tuples = 0;
+    while (cursor->Next()) {
+        sql += (tuples == 0 ? head : QStringLiteral(",")) + QStringLiteral(" (") + loader->BuildValuesTuple(*cursor) +
+               QLatin1Char(')');
+        if (++tuples == 501) {
+            statements.push_back(sql.toStdString());
+            sql.clear();
+            tuples = 0;
+        }
+    }
+    if (tuples > 0)
+        statements.push_back(sql.toStdString());
+    *seconds = double(timer.nsecsElapsed()) / 1e9;
+    return statements;
+}
+
+double Seconds(const std::function<void()>& step)
+{
+    QElapsedTimer timer;
+    timer.start();
+    step();
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+// LOAD DATA through the server's own client; its account goes in a file only we can read.
+double LoadData(const TestDatabase& db, const QString& tsv, const QString& table, const QString& directory)
+{
+    const OdbcAccount& account = db.account();
+    const QString options = directory + QStringLiteral("/client.cnf");
+    {
+        QFile f(options);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        f.write(QStringLiteral("[client]\nuser=%1\npassword=%2\nhost=%3\nport=%4\n")
+                    .arg(account.user, account.password, account.host)
+                    .arg(account.port)
+                    .toUtf8());
+    }
+    QProcess client;
+    const QString sql = QStringLiteral("LOAD DATA LOCAL INFILE '%1' INTO TABLE %2 CHARACTER SET utf8mb4 "
+                                       "(code, producer, name, detail_weight, translate)")
+                            .arg(tsv, table);
+    const double seconds = Seconds([&] {
+        client.start(QStringLiteral("mariadb"), {QStringLiteral("--defaults-file=") + options,
+                                                 QStringLiteral("--local-infile=1"), account.database,
+                                                 QStringLiteral("-e"), sql});
+        client.waitForFinished(-1);
+    });
+    QFile::remove(options);
+    if (client.exitCode() != 0) {
+        Out() << "LOAD DATA failed: " << client.readAllStandardError() << Qt::endl;
+        std::exit(1);
+    }
+    return seconds;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
+
+    QTemporaryDir work, home, locks, config;
+    qputenv("VELMAR_HOME", home.path().toLocal8Bit());
+    qputenv("VELMAR_LOCK_DIR", locks.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    QFile::copy(QStringLiteral(VELMAR_DATA_DIR "/schema.ini"), home.filePath(QStringLiteral("schema.ini")));
+    SetLogFileName(work.filePath(QStringLiteral("velmar.log")));
+    App().TmpDir = work.path() + QLatin1Char('/');
+    App().automation = std::make_unique<Automatize>(QStringLiteral("detaillist_id=1,connection=Bench,YES=1"));
+    App().automation->runStarted = true;
+    App().automation->runInProgress = true;
+    Config().ConfirmPriceLoad = true;
+
+    const QString csv = work.filePath(QStringLiteral("parts.csv"));
+    const QString smallCsv = work.filePath(QStringLiteral("small.csv"));
+    const QString xlsx = work.filePath(QStringLiteral("parts.xlsx"));
+    const QString tsv = work.filePath(QStringLiteral("parts.tsv"));
+    const double generated = Seconds([&] {
+        WriteCsv(csv, rows);
+        WriteCsv(smallCsv, rows / 10);
+        WriteXlsx(xlsx, work.filePath(QStringLiteral("sheet1.xml")), rows);
+        WriteTsv(tsv, rows);
+    });
+    Out() << "bench_load: " << rows << " rows; files written in " << generated << " s (csv "
+          << QFileInfo(csv).size() / 1048576 << " MB, xlsx " << QFileInfo(xlsx).size() / 1048576 << " MB)"
+          << Qt::endl;
+
+    const TLoadFigures small = LoadThroughEngine(smallCsv, false, rows / 10);
+    std::unique_ptr<TShop> shop;
+    const TLoadFigures text = LoadThroughEngine(csv, false, rows, &shop);
+    const TLoadFigures book = LoadThroughEngine(xlsx, true, rows);
+    for (const auto& [name, f, n] : {std::tuple{"csv, a tenth", small, rows / 10}, std::tuple{"csv", text, rows},
+                                     std::tuple{"xlsx", book, rows}}) {
+        Out() << "engine " << name << ": upload " << f.uploadSeconds << " s = " << qRound(n / f.uploadSeconds)
+              << " rows/s; merge " << f.mergeSeconds << " s; peak RSS " << f.peakMb << " MB" << Qt::endl;
+    }
+
+    // The same rows without the engine, on the database of the csv load.
+    OpenSession(shop->db);
+    TDbConnection& connection = DbSession().Connection();
+    std::unique_ptr<TListData> loader;
+    TListRecord record;
+    record.Load(connection, QStringLiteral("detaillist"), QStringLiteral("detaillist_id"), shop->listId,
+                FindListKind(QStringLiteral("detaillist"))->extraSelect(DbSession(), shop->listId));
+    loader = FindListKind(QStringLiteral("detaillist"))->create(&record, nullptr);
+    loader->LoadSettings();
+    loader->SessionId = 999999;
+    loader->CreateTempTable(connection);
+    const QString table = loader->GetTempTableName();
+
+    const double loadData = LoadData(shop->db, tsv, table, work.path());
+    connection.Execute(QStringLiteral("TRUNCATE TABLE ") + table);
+
+    double building = 0;
+    const std::vector<std::string> statements = BuildStatements(csv, connection, shop->listId, table, &building);
+    soci::session& session = connection.Session();
+    const double inserts = Seconds([&] {
+        for (const std::string& statement : statements)
+            session << statement;
+    });
+
+    connection.Execute(QStringLiteral("CREATE TABLE detail_copy LIKE detail"));
+    const double insertSelect = Seconds([&] {
+        connection.Execute(QStringLiteral("INSERT INTO detail_copy (detaillist_id, code, prd_id, name, weight) "
+                                          "SELECT %1, pft.code, pn.prd_id, pft.name, pft.detail_weight FROM %2 pft "
+                                          "INNER JOIN producer_names pn ON pn.name = pft.producer")
+                               .arg(shop->listId)
+                               .arg(table));
+    });
+    connection.Execute(QStringLiteral("DROP TABLE ") + table);
+    connection.Close();
+
+    Out() << "(a) LOAD DATA LOCAL INFILE: " << loadData << " s = " << qRound(rows / loadData) << " rows/s" << Qt::endl;
+    Out() << "(b) 501-tuple INSERT statements: " << inserts << " s = " << qRound(rows / inserts)
+          << " rows/s (reading and building them beforehand: " << building << " s)" << Qt::endl;
+    Out() << "(c) INSERT ... SELECT into detail: " << insertSelect << " s" << Qt::endl;
+    Out() << "ratios: upload rate / (b): csv " << (rows / text.uploadSeconds) / (rows / inserts) << ", xlsx "
+          << (rows / book.uploadSeconds) / (rows / inserts) << "; upload rate / (a): csv "
+          << (rows / text.uploadSeconds) / (rows / loadData) << "; merge / (c): csv " << text.mergeSeconds / insertSelect
+          << ", xlsx " << book.mergeSeconds / insertSelect << "; peak RSS full / tenth: "
+          << text.peakMb / small.peakMb << Qt::endl;
+    return 0;
+}
