@@ -1,0 +1,3 @@
+#pragma once
+#include "sources/sourcereader.h"
+namespace velmar { std::unique_ptr<TSourceReader> OpenDbfSource(const QString& directory); std::unique_ptr<TSourceReader> OpenAccessSource(const QString& file); }
