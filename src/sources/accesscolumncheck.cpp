@@ -3,6 +3,7 @@
 #include "app/applog.h"
 #include "sources/accessreader.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -31,7 +32,8 @@ void SaveRenames(const QString& file, const TAccessColumnRenames& renames)
     }
     QSaveFile out(RenamesFile(file));
     if (!out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(tables).toJson()) < 0 || !out.commit())
-        throw TSourceError(QStringLiteral("не удаётся записать файл \"%1\": %2").arg(out.fileName(), out.errorString()));
+        throw TSourceError(QStringLiteral("Не удаётся записать файл \"%1\": %2")
+                               .arg(QDir::toNativeSeparators(out.fileName()), out.errorString()));
 }
 
 // The file name after "Data Source=" in a provider connection string.
