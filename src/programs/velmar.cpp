@@ -8,6 +8,8 @@
 #include "app/ui/qtoperatorprompts.h"
 #include "app/ui/selectdbdialog.h"
 #include "app/version.h"
+#include "sources/textformatchooser.h"
+#include "sources/ui/qttextformatchooser.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -51,6 +53,8 @@ int main(int argc, char* argv[])
     TTerminationSignals termination;
     QtOperatorPrompts prompts;
     SetOperatorPrompts(&prompts);
+    QtTextFormatChooser formatChooser;
+    SetTextFormatChooser(&formatChooser);
 
     TAppStartup startup(arguments);
     switch (startup.Start()) {
@@ -81,6 +85,7 @@ int main(int argc, char* argv[])
         startup.Finish();
         break;
     }
+    SetTextFormatChooser(nullptr);
     SetOperatorPrompts(nullptr);
     return 0;
 }

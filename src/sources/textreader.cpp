@@ -54,7 +54,7 @@ public:
     {
         if (!file_.open(QIODevice::ReadOnly))
             throw TSourceError(QStringLiteral("Не удаётся открыть файл \"%1\": %2").arg(path, file_.errorString()));
-        buffer_.resize(kBlock);
+        buffer_.resize(static_cast<size_t>(qBound<qint64>(4096, file_.size() + 1, kBlock)));
     }
 
     QString Path() const { return file_.fileName(); }
@@ -183,7 +183,7 @@ private:
             pos_ = 0;
             end_ = rest;
         }
-        if (static_cast<qsizetype>(buffer_.size()) - end_ < kBlock / 2)
+        if (static_cast<qsizetype>(buffer_.size()) - end_ < static_cast<qsizetype>(buffer_.size()) / 2)
             buffer_.resize(buffer_.size() * 2);
         const qint64 n = file_.read(buffer_.data() + end_, static_cast<qint64>(buffer_.size()) - end_);
         if (n < 0)

@@ -96,6 +96,34 @@ QString DecodeEscapes(QString text)
 
 }  // namespace
 
+// The shared strings of a book, kept as one block of UTF-16 text: a book can hold millions
+// of them, and a string object each would cost several times their text. The room is
+// reserved once from the size of the part (which bounds both counts) so that it never
+// moves; memory that stays unused is never touched and costs nothing.
+class TStringTable {
+public:
+    void Reserve(qint64 partBytes)
+    {
+        chars_.reserve(static_cast<size_t>(partBytes));
+        ends_.reserve(static_cast<size_t>(partBytes / 9));  // "<si></si>" at the least
+    }
+    void Add(QStringView text)
+    {
+        chars_.insert(chars_.end(), text.utf16(), text.utf16() + text.size());
+        ends_.push_back(static_cast<quint32>(chars_.size()));
+    }
+    size_t Count() const { return ends_.size(); }
+    QStringView At(size_t i) const
+    {
+        const size_t begin = i == 0 ? 0 : ends_[i - 1];
+        return QStringView(chars_.data() + begin, static_cast<qsizetype>(ends_[i] - begin));
+    }
+
+private:
+    std::vector<char16_t> chars_;
+    std::vector<quint32> ends_;  // the part is far below 4 G characters
+};
+
 // The open zip package with what every sheet needs: its sheets, shared strings and the
 // date kinds of its cell styles. Shared by the reader and its cursors.
 class TXlsxPackage {
@@ -106,7 +134,6 @@ public:
     };
 
     explicit TXlsxPackage(const QString& path);
-    ~TXlsxPackage() { zip_discard(zip_); }
     TXlsxPackage(const TXlsxPackage&) = delete;
     TXlsxPackage& operator=(const TXlsxPackage&) = delete;
 
@@ -118,9 +145,13 @@ public:
     {
         return style >= 0 && style < static_cast<qint64>(styles_.size()) ? styles_[style] : TDateKind::None;
     }
-    const QString* SharedString(qint64 index) const
+    // The shared string of that index; false when there is none.
+    bool SharedString(qint64 index, QStringView* text) const
     {
-        return index >= 0 && index < static_cast<qint64>(strings_.size()) ? &strings_[index] : nullptr;
+        if (index < 0 || index >= static_cast<qint64>(strings_.Count()))
+            return false;
+        *text = strings_.At(static_cast<size_t>(index));
+        return true;
     }
 
     // An entry's bytes, in chunks, checked against the limits.
@@ -133,6 +164,7 @@ public:
         // Bytes read into buffer, 0 at the end; throws on a damaged entry.
         qint64 Read(char* buffer, qint64 size);
         const std::string& Name() const { return name_; }
+        qint64 Size() const { return size_; }
 
     private:
         TXlsxPackage& package_;
@@ -144,7 +176,7 @@ public:
 
     bool HasEntry(const std::string& name) const
     {
-        return zip_name_locate(zip_, name.c_str(), ZIP_FL_NOCASE) >= 0;
+        return zip_name_locate(zip_.get(), name.c_str(), ZIP_FL_NOCASE) >= 0;
     }
     [[noreturn]] void Broken(const QString& why) const;
 
@@ -156,11 +188,16 @@ private:
     void ReadStyles(const std::string& part);
     void ReadSharedStrings(const std::string& part);
 
+    struct TZipCloser {
+        void operator()(zip_t* zip) const { zip_discard(zip); }
+    };
+
     QString path_;
-    zip_t* zip_ = nullptr;
+    // Closed however the package ends, a constructor that gives up included.
+    std::unique_ptr<zip_t, TZipCloser> zip_;
     std::vector<Sheet> sheets_;
     std::vector<TDateKind> styles_;
-    std::vector<QString> strings_;
+    TStringTable strings_;
     bool date1904_ = false;
 };
 
@@ -217,6 +254,7 @@ public:
         }
         return !done_;
     }
+    qint64 PartSize() const { return entry_.Size(); }
     void ParseAll()
     {
         while (Feed()) {
@@ -372,7 +410,7 @@ private:
 // The text of <si> items: every <t> of the item, phonetic runs left out.
 class TSharedStringsHandler : public TXmlHandler {
 public:
-    explicit TSharedStringsHandler(std::vector<QString>& strings) : strings_(strings) {}
+    explicit TSharedStringsHandler(TStringTable& strings) : strings_(strings) {}
     void Start(std::string_view name, const char**) override
     {
         if (name == "si") {
@@ -387,7 +425,7 @@ public:
     void End(std::string_view name) override
     {
         if (name == "si") {
-            strings_.push_back(DecodeEscapes(Utf8(text_)));
+            strings_.Add(DecodeEscapes(Utf8(text_)));
             inItem_ = false;
         } else if (name == "rPh") {
             --phonetic_;
@@ -402,7 +440,7 @@ public:
     }
 
 private:
-    std::vector<QString>& strings_;
+    TStringTable& strings_;
     std::string text_;
     bool inItem_ = false;
     bool collecting_ = false;
@@ -420,13 +458,13 @@ TXlsxPackage::Entry::Entry(TXlsxPackage& package, const std::string& name, qint6
     : package_(package), name_(name)
 {
     const QString partName = QString::fromStdString(name);
-    const zip_int64_t index = zip_name_locate(package.zip_, name.c_str(), ZIP_FL_NOCASE);
+    const zip_int64_t index = zip_name_locate(package.zip_.get(), name.c_str(), ZIP_FL_NOCASE);
     if (index < 0)
         package.Broken(QStringLiteral("в книге нет части \"%1\".").arg(partName));
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat_index(package.zip_, static_cast<zip_uint64_t>(index), 0, &st) != 0)
-        package.Broken(QString::fromUtf8(zip_strerror(package.zip_)));
+    if (zip_stat_index(package.zip_.get(), static_cast<zip_uint64_t>(index), 0, &st) != 0)
+        package.Broken(QString::fromUtf8(zip_strerror(package.zip_.get())));
     if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
         throw TSourceError(QStringLiteral("Книга \"%1\" зашифрована (защищена паролем). Снимите пароль и "
                                           "сохраните книгу заново.")
@@ -439,9 +477,9 @@ TXlsxPackage::Entry::Entry(TXlsxPackage& package, const std::string& name, qint6
                                .arg(package.path_, partName)
                                .arg(size_)
                                .arg(compressed));
-    file_ = zip_fopen_index(package.zip_, static_cast<zip_uint64_t>(index), 0);
+    file_ = zip_fopen_index(package.zip_.get(), static_cast<zip_uint64_t>(index), 0);
     if (!file_)
-        package.Broken(QString::fromUtf8(zip_strerror(package.zip_)));
+        package.Broken(QString::fromUtf8(zip_strerror(package.zip_.get())));
 }
 
 qint64 TXlsxPackage::Entry::Read(char* buffer, qint64 size)
@@ -461,7 +499,7 @@ TXlsxPackage::TXlsxPackage(const QString& path) : path_(path)
     if (!QFileInfo(path).isFile())
         throw TSourceError(QStringLiteral("Файл \"%1\" не найден.").arg(path));
     int error = 0;
-    zip_ = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    zip_.reset(zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error));
     if (!zip_) {
         zip_error_t ze;
         zip_error_init_with_code(&ze, error);
@@ -541,7 +579,9 @@ void TXlsxPackage::ReadStyles(const std::string& part)
 void TXlsxPackage::ReadSharedStrings(const std::string& part)
 {
     TSharedStringsHandler handler(strings_);
-    TXmlStream(*this, part, kMaxHeldPart, handler).ParseAll();
+    TXmlStream stream(*this, part, kMaxHeldPart, handler);
+    strings_.Reserve(stream.PartSize());
+    stream.ParseAll();
 }
 
 const TXlsxPackage::Sheet& TXlsxPackage::SheetOfTable(const QString& table) const
@@ -697,11 +737,9 @@ private:
         if (value_.empty() || type_ == TCellType::Error)
             return;
         if (counting_) {
-            if (type_ == TCellType::Shared) {
-                const QString* s = SharedString();
-                if (!s || s->isEmpty())
-                    return;
-            }
+            QStringView shared;
+            if (type_ == TCellType::Shared && (!SharedString(&shared) || shared.isEmpty()))
+                return;
             MarkValue();
             return;
         }
@@ -734,22 +772,22 @@ private:
         current_ = std::vector<QString>();
     }
 
-    const QString* SharedString()
+    bool SharedString(QStringView* text)
     {
         qint64 index = -1;
         const auto res = std::from_chars(value_.data(), value_.data() + value_.size(), index);
-        const QString* s = res.ec == std::errc() ? package_.SharedString(index) : nullptr;
-        if (!s)
-            error = Broken(QStringLiteral("ячейка %1 ссылается на несуществующую строку.").arg(CellName()));
-        return s;
+        if (res.ec == std::errc() && package_.SharedString(index, text))
+            return true;
+        error = Broken(QStringLiteral("ячейка %1 ссылается на несуществующую строку.").arg(CellName()));
+        return false;
     }
 
     QString CellText()
     {
         switch (type_) {
         case TCellType::Shared: {
-            const QString* s = SharedString();
-            return s ? *s : QString();
+            QStringView shared;
+            return SharedString(&shared) ? shared.toString() : QString();
         }
         case TCellType::String:
         case TCellType::Inline:

@@ -85,6 +85,9 @@ private Q_SLOTS:
         QTest::newRow("text") << QByteArray("Код;Цена\n1;2\n") << QStringLiteral("Не удаётся прочитать книгу Excel");
         QTest::newRow("empty file") << QByteArray() << QStringLiteral("Не удаётся прочитать книгу Excel");
         QTest::newRow("truncated") << book.left(book.size() / 2) << QStringLiteral("Не удаётся прочитать книгу Excel");
+        // Found by the fuzzer: FreeXL itself misbehaves on it, which must end only the child.
+        QTest::newRow("FreeXL memory error") << ReadFile(FixturePath(QStringLiteral("fuzz/xls-freexl-memory-error.xls")))
+                                             << QStringLiteral("Не удаётся прочитать книгу Excel");
     }
     void brokenBooks()
     {

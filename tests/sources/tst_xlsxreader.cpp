@@ -234,6 +234,9 @@ private Q_SLOTS:
                                   << QStringLiteral("повреждён или слишком велик");
         QTest::newRow("1 MB cell") << QByteArray() << QStringLiteral("bigcell.xlsx")
                                    << QStringLiteral("ячейка B2: текст длиннее 32767 символов");
+        // Found by the fuzzer: a book that breaks after its package opened leaked the package.
+        QTest::newRow("broken book part") << QByteArray() << QStringLiteral("fuzz/xlsx-broken-after-open.xlsx")
+                                          << QStringLiteral("ошибка XML в части \"xl/workbook.xml\"");
     }
     void brokenBooks()
     {

@@ -1,0 +1,394 @@
+// Reading a large price list through the reader layer: rows/s, cells/s and peak memory
+// of the csv and xlsx readers, against a bare libzip + expat pass over the same xlsx
+// (the floor of a streaming design) and, when installed, xlsx2csv and LibreOffice.
+// Each measurement runs in a process of its own, so that its peak memory is its own.
+//
+//   bench_readers [ROWS...]        (default: 100000 1000000)
+
+#include "sources/textreader.h"
+#include "sources/xlsxreader.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <expat.h>
+#include <sys/resource.h>
+#include <zip.h>
+
+#include <cstdio>
+
+using namespace velmar;
+
+namespace {
+
+constexpr int kColumns = 10;
+
+QTextStream& Out()
+{
+    static QTextStream out(stdout);
+    return out;
+}
+
+long PeakRssMb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+const char* const kNames[] = {"Фильтр масляный", "Колодки тормозные передние", "Свеча зажигания",
+                              "Ремень ГРМ", "Амортизатор задний газовый", "Датчик кислородный",
+                              "Подшипник ступицы", "Насос водяной"};
+const char* const kBrands[] = {"BOSCH", "MANN-FILTER", "NGK", "GATES", "KYB", "DENSO", "SKF", "LUK"};
+
+// One row of the price list: code, name, brand, price, quantity, EAN, weight, group,
+// delivery days, note. Names are unique; numbers mix integers, fractions and long codes.
+QStringList MakeRow(qint64 i)
+{
+    return {QStringLiteral("A%1-%2").arg(i % 97).arg(i),
+            QString::fromUtf8(kNames[i % 8]) + QStringLiteral(" №%1").arg(i),
+            QString::fromUtf8(kBrands[(i / 8) % 8]),
+            QString::number(10 + (i * 37) % 100000 / 100.0, 'f', 2),
+            QString::number(i % 250),
+            QString::number(4600000000000LL + i),
+            QString::number((i % 5000) / 1000.0),
+            QStringLiteral("Группа %1").arg(i % 40),
+            QString::number(1 + i % 14),
+            (i % 3) ? QString() : QStringLiteral("под заказ")};
+}
+
+bool IsNumber(const QString& s)
+{
+    bool ok = false;
+    s.toDouble(&ok);
+    return ok && !s.isEmpty();
+}
+
+QString XmlEscaped(QString s)
+{
+    s.replace(QLatin1Char('&'), QLatin1String("&amp;"));
+    s.replace(QLatin1Char('<'), QLatin1String("&lt;"));
+    return s;
+}
+
+QString ColumnLetter(int c)
+{
+    return QString(QChar(u'A' + c));
+}
+
+void WriteCsv(const QString& directory, qint64 rows)
+{
+    QFile f(directory + QStringLiteral("/prices.csv"));
+    f.open(QIODevice::WriteOnly);
+    QStringEncoder cp1251("windows-1251");
+    QByteArray block = "code;name;brand;price;qty;ean;weight;group;days;note\r\n";
+    for (qint64 i = 0; i < rows; ++i) {
+        QStringList row = MakeRow(i);
+        row[3].replace(QLatin1Char('.'), QLatin1Char(','));
+        block += cp1251.encode(row.join(QLatin1Char(';'))) + "\r\n";
+        if (block.size() > (1 << 20)) {
+            f.write(block);
+            block.clear();
+        }
+    }
+    f.write(block);
+    QFile ini(directory + QStringLiteral("/schema.ini"));
+    ini.open(QIODevice::WriteOnly);
+    ini.write("[prices.csv]\r\nFormat=Delimited(;)\r\nColNameHeader=True\r\n");
+}
+
+// A streaming xlsx writer: the sheet and the shared strings go to files as the rows come,
+// then libzip packs them. Every text is a shared string, as spreadsheet programs write.
+void WriteXlsx(const QString& path, const QString& scratch, qint64 rows)
+{
+    QFile sheet(scratch + QStringLiteral("/sheet1.xml"));
+    QFile strings(scratch + QStringLiteral("/sharedStrings.xml"));
+    sheet.open(QIODevice::WriteOnly);
+    strings.open(QIODevice::WriteOnly);
+    sheet.write("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                "<dimension ref=\"A1:J" + QByteArray::number(rows) + "\"/><sheetData>");
+    QByteArray stringsBody;
+    qint64 stringCount = 0;
+    QByteArray block;
+    for (qint64 i = 0; i < rows; ++i) {
+        const QStringList row = MakeRow(i);
+        block += "<row r=\"" + QByteArray::number(i + 1) + "\">";
+        for (int c = 0; c < kColumns; ++c) {
+            const QString& v = row[c];
+            if (v.isEmpty())
+                continue;
+            const QByteArray ref = ColumnLetter(c).toLatin1() + QByteArray::number(i + 1);
+            if (IsNumber(v)) {
+                block += "<c r=\"" + ref + "\"><v>" + v.toLatin1() + "</v></c>";
+            } else {
+                block += "<c r=\"" + ref + "\" t=\"s\"><v>" + QByteArray::number(stringCount++) + "</v></c>";
+                stringsBody += "<si><t>" + XmlEscaped(v).toUtf8() + "</t></si>";
+            }
+        }
+        block += "</row>";
+        if (block.size() > (1 << 20)) {
+            sheet.write(block);
+            block.clear();
+        }
+        if (stringsBody.size() > (1 << 20)) {
+            strings.write(stringsBody);
+            stringsBody.clear();
+        }
+    }
+    sheet.write(block + "</sheetData></worksheet>");
+    strings.write(stringsBody + "</sst>");
+    sheet.close();
+    strings.close();
+
+    int error = 0;
+    zip_t* zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    const auto addText = [&](const char* name, const QByteArray& text) {
+        auto* copy = static_cast<char*>(malloc(static_cast<size_t>(text.size())));
+        memcpy(copy, text.constData(), static_cast<size_t>(text.size()));
+        zip_file_add(zip, name, zip_source_buffer(zip, copy, static_cast<zip_uint64_t>(text.size()), 1), 0);
+    };
+    const auto addFile = [&](const char* name, const QString& file, const QByteArray& prefix) {
+        if (prefix.isEmpty()) {
+            zip_file_add(zip, name, zip_source_file(zip, QFile::encodeName(file).constData(), 0, 0), 0);
+            return;
+        }
+        // The shared strings' header needs their count, known only now.
+        QFile whole(file + QStringLiteral(".whole"));
+        whole.open(QIODevice::WriteOnly);
+        whole.write(prefix);
+        QFile body(file);
+        body.open(QIODevice::ReadOnly);
+        while (!body.atEnd())
+            whole.write(body.read(1 << 20));
+        whole.close();
+        body.remove();
+        zip_file_add(zip, name, zip_source_file(zip, QFile::encodeName(whole.fileName()).constData(), 0, 0), 0);
+    };
+    addText("[Content_Types].xml",
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
+            "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"rels\" "
+            "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/><Default Extension=\"xml\" "
+            "ContentType=\"application/xml\"/><Override PartName=\"/xl/workbook.xml\" "
+            "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/><Override "
+            "PartName=\"/xl/worksheets/sheet1.xml\" "
+            "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/><Override "
+            "PartName=\"/xl/sharedStrings.xml\" "
+            "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/></Types>");
+    addText("_rels/.rels",
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
+            "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
+            "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+            "Target=\"xl/workbook.xml\"/></Relationships>");
+    addText("xl/workbook.xml",
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><workbook "
+            "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+            "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets><sheet "
+            "name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
+    addText("xl/_rels/workbook.xml.rels",
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
+            "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
+            "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+            "Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" "
+            "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings\" "
+            "Target=\"sharedStrings.xml\"/></Relationships>");
+    addFile("xl/worksheets/sheet1.xml", sheet.fileName(), QByteArray());
+    addFile("xl/sharedStrings.xml", strings.fileName(),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<sst "
+            "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"" +
+                QByteArray::number(stringCount) + "\" uniqueCount=\"" + QByteArray::number(stringCount) + "\">");
+    zip_close(zip);
+}
+
+// Child measurements: each prints "rows cells seconds peakMB".
+int ReadTable(TSourceReader& reader, const QString& table)
+{
+    QElapsedTimer t;
+    t.start();
+    auto cursor = reader.OpenTable(table);
+    qint64 rows = 0;
+    qint64 cells = 0;
+    const int columns = static_cast<int>(cursor->ColumnNames().size());
+    while (cursor->Next()) {
+        ++rows;
+        for (int c = 0; c < columns; ++c)
+            cells += !cursor->Value(c).isEmpty();
+    }
+    Out() << rows << ' ' << cells << ' ' << t.nsecsElapsed() / 1e9 << ' ' << PeakRssMb() << '\n';
+    return 0;
+}
+
+struct TBareCounts {
+    qint64 elements = 0;
+    qint64 texts = 0;
+};
+
+// The floor: inflate every part and let expat see every event, doing nothing with them.
+int BarePass(const QString& path)
+{
+    QElapsedTimer t;
+    t.start();
+    int error = 0;
+    zip_t* zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    TBareCounts counts;
+    for (const char* part : {"xl/sharedStrings.xml", "xl/worksheets/sheet1.xml"}) {
+        zip_file_t* f = zip_fopen(zip, part, 0);
+        XML_Parser p = XML_ParserCreate(nullptr);
+        XML_SetUserData(p, &counts);
+        XML_SetElementHandler(
+            p, [](void* c, const char*, const char**) { ++static_cast<TBareCounts*>(c)->elements; },
+            [](void*, const char*) {});
+        XML_SetCharacterDataHandler(p, [](void* c, const char*, int) { ++static_cast<TBareCounts*>(c)->texts; });
+        for (;;) {
+            void* buffer = XML_GetBuffer(p, 1 << 16);
+            const zip_int64_t n = zip_fread(f, buffer, 1 << 16);
+            XML_ParseBuffer(p, static_cast<int>(n), n <= 0);
+            if (n <= 0)
+                break;
+        }
+        XML_ParserFree(p);
+        zip_fclose(f);
+    }
+    zip_discard(zip);
+    Out() << counts.elements << ' ' << counts.texts << ' ' << t.nsecsElapsed() / 1e9 << ' ' << PeakRssMb() << '\n';
+    return 0;
+}
+
+struct TResult {
+    qint64 rows = 0;
+    qint64 cells = 0;
+    double seconds = 0;
+    long peakMb = 0;
+};
+
+TResult RunChild(const QStringList& arguments)
+{
+    QProcess p;
+    p.start(QCoreApplication::applicationFilePath(), arguments);
+    p.waitForFinished(-1);
+    const QStringList f = QString::fromLatin1(p.readAllStandardOutput()).split(QLatin1Char(' '));
+    if (f.size() < 4) {
+        Out() << "  failed: " << arguments.join(QLatin1Char(' ')) << ' ' << p.readAllStandardError() << '\n';
+        return {};
+    }
+    return {f[0].toLongLong(), f[1].toLongLong(), f[2].toDouble(), f[3].trimmed().toLong()};
+}
+
+double TimeTool(const QString& program, const QStringList& arguments, const QString& workDir)
+{
+    if (QStandardPaths::findExecutable(program).isEmpty())
+        return -1;
+    QElapsedTimer t;
+    t.start();
+    QProcess p;
+    p.setWorkingDirectory(workDir);
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
+    p.start(program, arguments);
+    p.waitForFinished(-1);
+    return p.exitCode() == 0 ? t.nsecsElapsed() / 1e9 : -1;
+}
+
+void Report(const char* what, const TResult& r)
+{
+    Out() << QStringLiteral("  %1 %2 s  %3 rows/s  %4 cells/s  peak %5 MB\n")
+                 .arg(QLatin1String(what), -26)
+                 .arg(r.seconds, 7, 'f', 2)
+                 .arg(r.rows / r.seconds, 10, 'f', 0)
+                 .arg(r.cells / r.seconds, 11, 'f', 0)
+                 .arg(r.peakMb);
+}
+
+void Measure(qint64 rows, const QString& root)
+{
+    const QString dir = root + QStringLiteral("/") + QString::number(rows);
+    QDir().mkpath(dir + QStringLiteral("/csv"));
+    QDir().mkpath(dir + QStringLiteral("/scratch"));
+    const QString xlsx = dir + QStringLiteral("/prices.xlsx");
+    QElapsedTimer t;
+    t.start();
+    WriteCsv(dir + QStringLiteral("/csv"), rows);
+    WriteXlsx(xlsx, dir + QStringLiteral("/scratch"), rows);
+    Out() << QStringLiteral("%1 rows x %2 columns (generated in %3 s; xlsx %4 MB, csv %5 MB)\n")
+                 .arg(rows)
+                 .arg(kColumns)
+                 .arg(t.elapsed() / 1000.0, 0, 'f', 1)
+                 .arg(QFileInfo(xlsx).size() / 1e6, 0, 'f', 1)
+                 .arg(QFileInfo(dir + QStringLiteral("/csv/prices.csv")).size() / 1e6, 0, 'f', 1);
+    Out().flush();
+
+    const TResult csv = RunChild({QStringLiteral("--csv"), dir + QStringLiteral("/csv")});
+    Report("csv reader", csv);
+    const TResult ours = RunChild({QStringLiteral("--xlsx"), xlsx});
+    Report("xlsx reader", ours);
+    const TResult bare = RunChild({QStringLiteral("--bare"), xlsx});
+    Out() << QStringLiteral("  %1 %2 s  (%3 elements, %4 text events)  peak %5 MB\n")
+                 .arg(QLatin1String("bare libzip + expat pass"), -26)
+                 .arg(bare.seconds, 7, 'f', 2)
+                 .arg(bare.rows)
+                 .arg(bare.cells)
+                 .arg(bare.peakMb);
+    Out() << QStringLiteral("  xlsx reader / bare pass: %1x\n").arg(ours.seconds / bare.seconds, 0, 'f', 2);
+    Out().flush();
+
+    const double xlsx2csv = TimeTool(QStringLiteral("xlsx2csv"), {xlsx, dir + QStringLiteral("/x2c.csv")}, dir);
+    if (xlsx2csv > 0)
+        Out() << QStringLiteral("  xlsx2csv                   %1 s  (%2x our reader)\n")
+                     .arg(xlsx2csv, 7, 'f', 2)
+                     .arg(xlsx2csv / ours.seconds, 0, 'f', 1);
+    else
+        Out() << "  xlsx2csv: not installed, skipped\n";
+    Out().flush();
+    const double office = TimeTool(QStringLiteral("soffice"),
+                                   {QStringLiteral("-env:UserInstallation=file://") + dir + QStringLiteral("/lo"),
+                                    QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("csv"),
+                                    QStringLiteral("--outdir"), dir + QStringLiteral("/lo-out"), xlsx},
+                                   dir);
+    if (office > 0)
+        Out() << QStringLiteral("  soffice --convert-to csv   %1 s  (%2x our reader)\n")
+                     .arg(office, 7, 'f', 2)
+                     .arg(office / ours.seconds, 0, 'f', 1);
+    else
+        Out() << "  soffice: not installed, skipped\n";
+    Out().flush();
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    try {
+        if (args.size() == 2 && args[0] == QLatin1String("--csv")) {
+            TTextReader reader(args[1]);
+            return ReadTable(reader, QStringLiteral("prices.csv"));
+        }
+        if (args.size() == 2 && args[0] == QLatin1String("--xlsx")) {
+            TXlsxReader reader(args[1]);
+            return ReadTable(reader, QStringLiteral("Sheet1$"));
+        }
+        if (args.size() == 2 && args[0] == QLatin1String("--bare"))
+            return BarePass(args[1]);
+    } catch (const TSourceError& e) {
+        QTextStream(stderr) << e.Message() << '\n';
+        return 1;
+    }
+
+    QList<qint64> sizes;
+    for (const QString& a : args)
+        sizes.push_back(a.toLongLong());
+    if (sizes.isEmpty())
+        sizes = {100000, 1000000};
+    QTemporaryDir root;
+    for (const qint64 rows : sizes)
+        Measure(rows, root.path());
+    return 0;
+}

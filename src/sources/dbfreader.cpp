@@ -1,0 +1,390 @@
+#include "sources/dbfreader.h"
+
+#include "app/codepage.h"
+#include "sources/sourcereaderopen.h"
+#include "sources/valuetext.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+#include <QStringDecoder>
+
+#include <optional>
+
+namespace velmar {
+
+namespace {
+
+constexpr int kHeaderSize = 32;
+constexpr int kFieldSize = 32;
+constexpr char kFieldsEnd = 0x0D;
+constexpr char kDeleted = '*';
+constexpr char kMemoEnd = 0x1A;
+constexpr qint64 kMemoBlockSize = 512;
+// A memo longer than this is not price-list data but a broken pointer or length.
+constexpr qint64 kMaxMemoBytes = 16 * 1024 * 1024;
+
+quint16 Le16(const char* p)
+{
+    return quint16(quint8(p[0]) | quint8(p[1]) << 8);
+}
+
+quint32 Le32(const char* p)
+{
+    return quint32(quint8(p[0])) | quint32(quint8(p[1])) << 8 | quint32(quint8(p[2])) << 16
+           | quint32(quint8(p[3])) << 24;
+}
+
+QString ShownPath(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+struct TDbfField {
+    QString name;
+    char type = 'C';
+    int offset = 0;
+    int length = 0;
+};
+
+// The text of the table's language driver: 0x65 and 0x26 are the Russian DOS code page,
+// everything else (0xC9, 0x57 "ANSI", none at all) is read as Windows-1251.
+class TDbfText {
+public:
+    explicit TDbfText(quint8 languageDriver)
+        : dos_(languageDriver == 0x65 || languageDriver == 0x26)
+    {
+        if (dos_)
+            decoder_ = QStringDecoder("IBM866");
+    }
+
+    QString Decode(QByteArrayView bytes) const
+    {
+        return dos_ ? decoder_.decode(bytes) : FromCp1251(bytes);
+    }
+
+private:
+    bool dos_;
+    mutable QStringDecoder decoder_;
+};
+
+// One .dbf file: the header checked against the file's size, then the live records one
+// after another.
+class TDbfTable {
+public:
+    explicit TDbfTable(const QString& path) : file_(path)
+    {
+        if (!file_.open(QIODevice::ReadOnly))
+            throw TSourceError(QStringLiteral("Не удаётся открыть файл \"%1\": %2")
+                                   .arg(ShownPath(path), file_.errorString()));
+        const qint64 size = file_.size();
+        if (size == 0)
+            throw TSourceError(QStringLiteral("Файл \"%1\" пуст.").arg(ShownPath(path)));
+        const QByteArray head = file_.read(kHeaderSize);
+        if (head.size() < kHeaderSize)
+            throw Broken(QStringLiteral("заголовок таблицы обрезан."));
+
+        version_ = quint8(head[0]);
+        recordCount_ = Le32(head.constData() + 4);
+        const int headerLength = Le16(head.constData() + 8);
+        recordLength_ = Le16(head.constData() + 10);
+        text_.emplace(quint8(head[29]));
+
+        if (headerLength > size)
+            throw Broken(QStringLiteral("заголовок таблицы обрезан."));
+        if (headerLength < kHeaderSize + 1 || recordLength_ < 1)
+            throw Broken(QStringLiteral("неверный заголовок таблицы."));
+
+        const QByteArray descriptors = file_.read(headerLength - kHeaderSize);
+        if (descriptors.size() < headerLength - kHeaderSize)
+            throw Broken(QStringLiteral("заголовок таблицы обрезан."));
+        int offset = 1;  // after the deletion flag
+        for (qsizetype pos = 0; pos + kFieldSize <= descriptors.size() && descriptors[pos] != kFieldsEnd;
+             pos += kFieldSize) {
+            const char* d = descriptors.constData() + pos;
+            TDbfField field;
+            field.name = text_->Decode(QByteArrayView(d, qstrnlen(d, 11))).trimmed();
+            field.type = d[11];
+            field.length = quint8(d[16]);
+            // Character fields longer than 255 keep the high byte of the length where
+            // numeric fields keep their decimals.
+            if (field.type == 'C')
+                field.length += quint8(d[17]) << 8;
+            field.offset = offset;
+            offset += field.length;
+            if (offset > recordLength_)
+                throw Broken(QStringLiteral("поля не помещаются в запись."));
+            fields_.append(field);
+        }
+
+        const qint64 room = (size - headerLength) / recordLength_;
+        if (recordCount_ > room)
+            throw Broken(QStringLiteral("в заголовке указано записей: %1, а в файле их помещается %2.")
+                             .arg(recordCount_)
+                             .arg(room));
+        if (!file_.seek(headerLength))
+            throw Broken(file_.errorString());
+        record_.resize(recordLength_);
+    }
+
+    const QList<TDbfField>& Fields() const { return fields_; }
+    const TDbfText& Text() const { return *text_; }
+    quint8 Version() const { return version_; }
+    // The number of the current record in the file, counted from 1, deleted ones included.
+    qint64 RecordNumber() const { return read_; }
+
+    QByteArrayView Bytes(const TDbfField& field) const
+    {
+        return QByteArrayView(record_.constData() + field.offset, field.length);
+    }
+
+    // Moves to the next record that is not deleted; false after the last one.
+    bool Next()
+    {
+        while (read_ < recordCount_) {
+            if (file_.read(record_.data(), recordLength_) != recordLength_)
+                throw Broken(QStringLiteral("запись %1 обрезана.").arg(read_ + 1));
+            ++read_;
+            if (record_[0] != kDeleted)
+                return true;
+        }
+        return false;
+    }
+
+private:
+    TSourceError Broken(const QString& why) const
+    {
+        return TSourceError(QStringLiteral("Файл \"%1\" повреждён: %2").arg(ShownPath(file_.fileName()), why));
+    }
+
+    QFile file_;
+    quint8 version_ = 0;
+    qint64 recordCount_ = 0;
+    int recordLength_ = 0;
+    std::optional<TDbfText> text_;
+    QList<TDbfField> fields_;
+    QByteArray record_;
+    qint64 read_ = 0;
+};
+
+// The memo file of a table. dBASE III memos run from their first block to an end mark;
+// dBASE IV memos start with a header that gives their length.
+class TDbtFile {
+public:
+    TDbtFile(const QString& path, quint8 tableVersion) : file_(path)
+    {
+        if (!file_.open(QIODevice::ReadOnly))
+            throw TSourceError(QStringLiteral("Не удаётся открыть файл \"%1\": %2")
+                                   .arg(ShownPath(path), file_.errorString()));
+        const bool dBase4 = tableVersion == 0x8B || tableVersion == 0xCB;
+        const QByteArray head = file_.read(24);
+        if (dBase4 && head.size() == 24 && Le16(head.constData() + 20) != 0)
+            blockSize_ = Le16(head.constData() + 20);
+    }
+
+    // The memo of the block number written in a memo field; empty for no memo.
+    QByteArray Read(QByteArrayView pointer, const QString& field, qint64 record)
+    {
+        const QByteArray digits = pointer.toByteArray().trimmed();
+        if (digits.isEmpty())
+            return QByteArray();
+        bool ok = false;
+        const qint64 block = digits.toLongLong(&ok);
+        if (!ok || block < 0)
+            throw Broken(field, record);
+        if (block == 0)
+            return QByteArray();
+        const qint64 start = block * blockSize_;
+        if (start >= file_.size() || !file_.seek(start))
+            throw Broken(field, record);
+
+        const QByteArray head = file_.peek(8);
+        if (head.size() == 8 && head.startsWith(QByteArrayView("\xFF\xFF\x08\x00", 4))) {
+            const qint64 length = qint64(Le32(head.constData() + 4)) - 8;
+            if (length > kMaxMemoBytes)
+                throw TooLong(field, record);
+            file_.skip(8);
+            QByteArray text = file_.read(qMax<qint64>(length, 0));
+            if (text.size() < length)
+                throw Broken(field, record);
+            while (text.endsWith(kMemoEnd))
+                text.chop(1);
+            return text;
+        }
+
+        QByteArray text;
+        for (;;) {
+            const QByteArray chunk = file_.read(4096);
+            const qsizetype end = chunk.indexOf(kMemoEnd);
+            text += end < 0 ? chunk : chunk.left(end);
+            if (text.size() > kMaxMemoBytes)
+                throw TooLong(field, record);
+            if (end >= 0 || chunk.isEmpty())
+                return text;
+        }
+    }
+
+private:
+    TSourceError Broken(const QString& field, qint64 record) const
+    {
+        return TSourceError(QStringLiteral("Файл \"%1\" повреждён: поле \"%2\" записи %3 указывает на "
+                                           "несуществующее примечание.")
+                                .arg(ShownPath(file_.fileName()), field)
+                                .arg(record));
+    }
+    TSourceError TooLong(const QString& field, qint64 record) const
+    {
+        return TSourceError(QStringLiteral("Файл \"%1\": примечание в поле \"%2\" записи %3 длиннее %4 МБ.")
+                                .arg(ShownPath(file_.fileName()), field)
+                                .arg(record)
+                                .arg(kMaxMemoBytes / (1024 * 1024)));
+    }
+
+    QFile file_;
+    qint64 blockSize_ = kMemoBlockSize;
+};
+
+// The companion of a table with another extension, found without regard to case.
+QString Companion(const QString& tablePath, const QString& extension)
+{
+    const QFileInfo info(tablePath);
+    const QString wanted = info.completeBaseName() + u'.' + extension;
+    const QDir dir = info.dir();
+    for (const QString& name : dir.entryList(QDir::Files)) {
+        if (name.compare(wanted, Qt::CaseInsensitive) == 0)
+            return dir.filePath(name);
+    }
+    return QString();
+}
+
+class TDbfCursor : public TSourceCursor {
+public:
+    explicit TDbfCursor(const QString& path) : table_(path)
+    {
+        for (const TDbfField& field : table_.Fields()) {
+            columns_.append(field.name);
+            if (field.type == 'M')
+                hasMemo_ = true;
+        }
+        memos_.resize(table_.Fields().size());
+        if (hasMemo_) {
+            const QString dbt = Companion(path, QStringLiteral("dbt"));
+            if (!dbt.isEmpty())
+                dbt_.emplace(dbt, table_.Version());
+        }
+    }
+
+    bool Next() override
+    {
+        if (!table_.Next())
+            return false;
+        if (dbt_) {
+            const QList<TDbfField>& fields = table_.Fields();
+            for (qsizetype i = 0; i < fields.size(); ++i) {
+                if (fields[i].type == 'M')
+                    memos_[i] = table_.Text().Decode(
+                        dbt_->Read(table_.Bytes(fields[i]), fields[i].name, table_.RecordNumber()));
+            }
+        }
+        return true;
+    }
+
+    QString Value(int column) const override
+    {
+        const QList<TDbfField>& fields = table_.Fields();
+        if (column < 0 || column >= fields.size())
+            return QString();
+        const TDbfField& field = fields[column];
+        const QByteArrayView bytes = table_.Bytes(field);
+        switch (field.type) {
+        case 'N':
+        case 'F':
+            return DecimalText(QString::fromLatin1(bytes));
+        case 'D': {
+            const QString text = QString::fromLatin1(bytes).trimmed();
+            if (text.isEmpty() || text == QLatin1String("00000000"))
+                return QString();
+            const QDate date = QDate::fromString(text, QStringLiteral("yyyyMMdd"));
+            return date.isValid() ? DateTimeText(date) : text;
+        }
+        case 'L':
+            switch (bytes.isEmpty() ? ' ' : bytes[0]) {
+            case 'T': case 't': case 'Y': case 'y':
+                return BoolText(true);
+            case 'F': case 'f': case 'N': case 'n':
+                return BoolText(false);
+            default:
+                return QString();
+            }
+        case 'M':
+            return memos_[column];
+        default: {
+            // Character data is padded with blanks (some writers use zero bytes).
+            qsizetype n = bytes.size();
+            while (n > 0 && (bytes[n - 1] == ' ' || bytes[n - 1] == '\0'))
+                --n;
+            return table_.Text().Decode(bytes.first(n));
+        }
+        }
+    }
+
+private:
+    TDbfTable table_;
+    bool hasMemo_ = false;
+    std::optional<TDbtFile> dbt_;
+    QList<QString> memos_;
+};
+
+}  // namespace
+
+TDbfReader::TDbfReader(const QString& directory) : directory_(directory)
+{
+    if (!QFileInfo(directory).isDir())
+        throw TSourceError(QStringLiteral("Не найдена папка с таблицами dBASE \"%1\".").arg(ShownPath(directory)));
+}
+
+QStringList TDbfReader::TableNames()
+{
+    return QDir(directory_).entryList({QStringLiteral("*.dbf")}, QDir::Files, QDir::Name);
+}
+
+QString TDbfReader::TablePath(const QString& table) const
+{
+    // Only the tables of the directory: a name never leads outside it. Names compare
+    // without regard to case, as the loaders stored them.
+    const QStringList names = QDir(directory_).entryList({QStringLiteral("*.dbf")}, QDir::Files);
+    QString found;
+    for (const QString& name : names) {
+        if (name == table)
+            return QDir(directory_).filePath(name);
+        if (found.isEmpty() && name.compare(table, Qt::CaseInsensitive) == 0)
+            found = QDir(directory_).filePath(name);
+    }
+    if (found.isEmpty())
+        throw TSourceError(
+            QStringLiteral("Таблица \"%1\" не найдена в папке \"%2\".").arg(table, ShownPath(directory_)));
+    return found;
+}
+
+std::unique_ptr<TSourceCursor> TDbfReader::OpenTable(const QString& table)
+{
+    return std::make_unique<TDbfCursor>(TablePath(table));
+}
+
+qint64 TDbfReader::RowCount(const QString& table)
+{
+    TDbfTable t(TablePath(table));
+    qint64 n = 0;
+    while (t.Next())
+        ++n;
+    return n;
+}
+
+std::unique_ptr<TSourceReader> OpenDbfSource(const QString& directory)
+{
+    return std::make_unique<TDbfReader>(directory);
+}
+
+}  // namespace velmar

@@ -1,0 +1,512 @@
+#include "app/applog.h"
+#include "app/config.h"
+#include "app/dbconnection.h"
+#include "app/dbsession.h"
+#include "columns/listrecord.h"
+#include "loaders/detaillistdata.h"
+#include "memorycursor.h"
+#include "testdatabase.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace velmar;
+using namespace Qt::StringLiterals;
+using velmar::test::MemoryCursor;
+using velmar::test::TestDatabase;
+
+namespace {
+
+const QStringList kFileColumns{u"CODE"_s, u"BRAND"_s, u"NAME"_s, u"WEIGHT"_s, u"VOLUME"_s, u"TRANS"_s};
+
+// One file row over kFileColumns.
+QStringList Row(const QString& code, const QString& brand, const QString& name = QString(),
+                const QString& weight = QString(), const QString& volume = QString(),
+                const QString& translation = QString())
+{
+    return {code, brand, name, weight, volume, translation};
+}
+
+// A kind that reuses the nomenclature steps, as the cross, replacement and article lists do.
+class OtherKind : public TDetaillistData {
+public:
+    using TDetaillistData::TDetaillistData;
+    QString GetListTableName() const override { return u"provider_article_lists"_s; }
+    QString GetClassName() const override { return u"TArticlesData"_s; }
+};
+
+}  // namespace
+
+class TestDetaillistData : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    std::unique_ptr<TestDatabase> db_;
+    TDbConnection conn_;
+    int session_ = 0;
+
+    QString Value(const QString& sql) { return conn_.QueryValue(sql).value_or(u"<null>"_s); }
+
+    // Every row of a query, its columns joined by "|", NULL as "-".
+    QStringList Rows(const QString& sql)
+    {
+        QStringList rows;
+        for (TDbQuery q = conn_.Query(sql); q.Next();) {
+            QStringList cells;
+            for (int i = 0; i < q.ColumnCount(); ++i)
+                cells << (q.IsNull(i) ? u"-"_s : q.Text(i));
+            rows << cells.join(u'|');
+        }
+        return rows;
+    }
+
+    QStringList Parts()
+    {
+        return Rows(u"SELECT d.code, p.prd_name, d.name, d.detaillist_id FROM detail d"
+                    " LEFT JOIN producers p ON p.prd_id = d.prd_id ORDER BY d.code, p.prd_name"_s);
+    }
+
+    // The nomenclature list 5 with the given columns of detaillist set.
+    void AddList(const QString& settings)
+    {
+        conn_.Execute(u"INSERT INTO detaillist SET detaillist_id = 5, name = 'Номенклатура', tablename = 'Лист1$', "_s +
+                      settings);
+    }
+
+    // The record as the main window's query shows it, with the names of the constants.
+    void LoadRecord(TListRecord& record)
+    {
+        record.Load(conn_, u"detaillist"_s, u"detaillist_id"_s, 5,
+                    u"SELECT p.prd_name AS PRD_NAME, l.univers_id AS univers_name, l.lng_id AS LNG_NAME"
+                    " FROM detaillist l LEFT JOIN producers p ON p.prd_id = l.prd_id WHERE l.detaillist_id = 5"_s);
+    }
+
+    // What the load thread does with the rows: tuples into the work table.
+    void Upload(TListData& list, const QList<QStringList>& rows)
+    {
+        list.PrepareColumns();
+        MemoryCursor cursor(kFileColumns, rows);
+        QStringList tuples;
+        while (cursor.Next()) {
+            const QString tuple = list.BuildValuesTuple(cursor);
+            if (!tuple.isEmpty())
+                tuples << u"("_s + tuple + u")"_s;
+        }
+        if (!tuples.isEmpty())
+            conn_.Execute(u"INSERT INTO "_s + list.GetTempTableName() + u" ("_s + list.BuildInsertColumnList() +
+                          u") VALUES "_s + tuples.join(u", "_s));
+    }
+
+    // The merge in the load transaction, then commit; the work table goes as a closed session's does.
+    void Merge(TListData& list)
+    {
+        conn_.BeginTransaction();
+        list.PrepareServOps();
+        list.ServOps.Run(conn_);
+        conn_.Commit();
+        conn_.Execute(u"DROP TABLE "_s + list.GetTempTableName());
+    }
+
+    template <typename List = TDetaillistData>
+    void Load(const QList<QStringList>& rows)
+    {
+        TListRecord record;
+        LoadRecord(record);
+        List list(&record, nullptr);
+        list.LoadSettings();
+        list.SessionId = ++session_;
+        list.CreateTempTable(conn_);
+        Upload(list, rows);
+        Merge(list);
+    }
+
+    static QStringList Operations(const TServOps& ops)
+    {
+        QStringList texts;
+        for (qsizetype i = 0; i < ops.Count(); ++i)
+            texts << QString::number(ops.Item(i).Kind) + u" "_s + ops.Item(i).Caption + u" | "_s + ops.Item(i).Sql;
+        return texts;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        SetLogFileName(dir_.filePath(u"velmar.log"_s));
+        db_ = std::make_unique<TestDatabase>();
+        conn_.Open(db_->connectionString());
+        DbSession().IM_Base = db_->shopDatabase();
+    }
+    void cleanupTestCase()
+    {
+        DbSession().IM_Base.clear();
+        SetLogFileName(QString());
+        conn_.Close();
+        db_.reset();
+    }
+    // MAHLE also goes by KNECHT; BOSCH is an OEM producer. No producer is new.
+    void init()
+    {
+        for (const char* table : {"detail", "producers", "producer_names", "detail_names_lng", "detaillist", "provider_article_lists"})
+            conn_.Execute(u"TRUNCATE TABLE "_s + QLatin1String(table));
+        conn_.Execute(u"INSERT INTO producers (prd_id, prd_name, prd_oem, isnew) VALUES (1, 'MAHLE', 0, 0), (2, 'BOSCH', 1, 0)"_s);
+        conn_.Execute(u"INSERT INTO producer_names (prd_id, name) VALUES (1, 'MAHLE'), (2, 'BOSCH'), (1, 'KNECHT')"_s);
+        Config().DetaliUpdateMode = 0;
+    }
+    void cleanup()
+    {
+        Config().DetaliUpdateMode = 0;
+        conn_.Execute(u"SET AUTOCOMMIT=1"_s);  // the runs leave it off
+    }
+
+    // Ten rows, three of them known parts (one of another list); a fourth part of the list
+    // is not in the file.
+    void updateModes_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QStringList>("parts");
+        const QStringList added{u"A1|MAHLE|new A1|5"_s, u"A2|MAHLE|new A2|5"_s, u"A3|MAHLE|new A3|5"_s,
+                                u"A4|MAHLE|new A4|5"_s, u"A5|MAHLE|new A5|5"_s, u"A6|MAHLE|new A6|5"_s,
+                                u"A7|MAHLE|new A7|5"_s};
+        const QStringList rewritten{u"OC90|MAHLE|new OC90|5"_s, u"OC91|MAHLE|new OC91|5"_s, u"OC92|MAHLE|new OC92|5"_s};
+        const QStringList kept{u"OC90|MAHLE|old|5"_s, u"OC91|MAHLE|old|5"_s, u"OC92|MAHLE|old|77"_s};
+        QTest::newRow("0 all") << 0 << added + QStringList{u"GONE|MAHLE|old|5"_s} + rewritten;
+        QTest::newRow("1 only known") << 1 << QStringList{u"GONE|MAHLE|old|-"_s} + rewritten;
+        QTest::newRow("2 only new") << 2 << added + QStringList{u"GONE|MAHLE|old|5"_s} + kept;
+    }
+    void updateModes()
+    {
+        QFETCH(int, mode);
+        QFETCH(QStringList, parts);
+        AddList(u"col_detail_code = 'CODE', col_producer = 'BRAND', col_detail_name = 'NAME'"_s);
+        conn_.Execute(u"INSERT INTO detail (detail_id, detaillist_id, code, prd_id, name) VALUES"
+                      " (101, 5, 'OC90', 1, 'old'), (102, 5, 'OC91', 1, 'old'), (103, 77, 'OC92', 1, 'old'),"
+                      " (104, 5, 'GONE', 1, 'old')"_s);
+        QList<QStringList> rows;
+        for (const QString& code : {u"OC-90"_s, u"OC 91"_s, u"OC92"_s, u"A1"_s, u"A2"_s, u"A3"_s, u"A4"_s, u"A5"_s,
+                                    u"A6"_s, u"A7"_s})
+            rows << Row(code, u"MAHLE"_s, u"new "_s + QString(code).remove(u'-').remove(u' '));
+        Config().DetaliUpdateMode = mode;
+        Load(rows);
+        QCOMPARE(Parts(), parts);
+        // Known parts keep their ids.
+        QCOMPARE(Value(u"SELECT GROUP_CONCAT(detail_id ORDER BY code) FROM detail WHERE code LIKE 'OC%'"_s),
+                 u"101,102,103"_s);
+    }
+
+    void producersFromTheFile()
+    {
+        AddList(u"col_detail_code = 'CODE', col_producer = 'BRAND', col_detail_name = 'NAME'"_s);
+        conn_.Execute(u"INSERT INTO detail (detail_id, detaillist_id, code, prd_id, name) VALUES (101, 5, 'OC90', 1, 'old')"_s);
+        const QList<QStringList> rows{Row(u"OC90"_s, u"KNECHT"_s, u"by synonym"_s),
+                                      Row(u"OC95"_s, u"KNECHT"_s, u"new by synonym"_s),
+                                      Row(u"X1"_s, u" NEWBRAND "_s, u"n1"_s), Row(u"X2"_s, u"NEWBRAND"_s, u"n2"_s),
+                                      Row(u"X3"_s, u""_s, u"no producer"_s)};
+        Load(rows);
+        QCOMPARE(Parts(), (QStringList{u"OC90|MAHLE|by synonym|5"_s, u"OC95|MAHLE|new by synonym|5"_s,
+                                       u"X1|NEWBRAND|n1|5"_s, u"X2|NEWBRAND|n2|5"_s}));
+        QCOMPARE(Value(u"SELECT detail_id FROM detail WHERE code = 'OC90'"_s), u"101"_s);
+        QCOMPARE(Rows(u"SELECT prd_name, isnew FROM producers ORDER BY prd_id"_s),
+                 (QStringList{u"MAHLE|0"_s, u"BOSCH|0"_s, u"NEWBRAND|1"_s}));
+        QCOMPARE(Value(u"SELECT COUNT(*) FROM producer_names pn JOIN producers p USING (prd_id)"
+                       " WHERE pn.name = 'NEWBRAND' AND p.prd_name = 'NEWBRAND'"_s),
+                 u"1"_s);
+
+        // The next load resets the mark and finds the producer by its name.
+        Load(rows);
+        QCOMPARE(Rows(u"SELECT prd_name, isnew FROM producers ORDER BY prd_id"_s),
+                 (QStringList{u"MAHLE|0"_s, u"BOSCH|0"_s, u"NEWBRAND|0"_s}));
+        QCOMPARE(Value(u"SELECT COUNT(*) FROM detail"_s), u"4"_s);
+    }
+
+    void unmappedColumnsKeepStoredValues()
+    {
+        AddList(u"col_detail_code = 'CODE', col_producer = 'BRAND', col_detail_volume = 'VOLUME'"_s);
+        conn_.Execute(u"INSERT INTO detail (detail_id, detaillist_id, code, prd_id, name, weight, volume, code_src,"
+                      " univers_id) VALUES (101, 77, 'OC90', 1, 'Фильтр масляный', 0.5, 1, 'OC 90', 1)"_s);
+        Load({Row(u"OC90"_s, u"MAHLE"_s, u"ignored"_s, u"9"_s, u"2,5"_s), Row(u"OC99"_s, u"MAHLE"_s)});
+        QCOMPARE(Rows(u"SELECT detail_id, detaillist_id, code, name, weight, volume, code_src, univers_id FROM detail"
+                      " ORDER BY code"_s),
+                 (QStringList{u"101|5|OC90|Фильтр масляный|0.5|2.5|OC 90|1"_s,
+                              u"102|5|OC99|-|-|-|-|-"_s}));
+    }
+
+    void weightUnits_data()
+    {
+        QTest::addColumn<QString>("units");
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("grams") << u"1000"_s << u"1500"_s << u"1.5"_s;
+        QTest::newRow("grams, rounded") << u"1000"_s << u"1 234,5678"_s << u"1.235"_s;
+        QTest::newRow("kilograms") << u"1"_s << u"2,5"_s << u"2.5"_s;
+        QTest::newRow("no unit") << u"NULL"_s << u"1500"_s << u"1500"_s;
+        QTest::newRow("zero unit") << u"0"_s << u"1500"_s << u"1500"_s;
+    }
+    void weightUnits()
+    {
+        QFETCH(QString, units);
+        QFETCH(QString, cell);
+        QFETCH(QString, stored);
+        AddList(u"col_detail_code = 'CODE', col_producer = 'BRAND', col_detail_weight = 'WEIGHT', weight_units = "_s +
+                units);
+        Load({Row(u"OC90"_s, u"MAHLE"_s, QString(), cell)});
+        QCOMPARE(Value(u"SELECT weight FROM detail"_s), stored);
+    }
+
+    // Each row's translation reaches the part that row produced, also when the upload was
+    // resumed in between and when the list is loaded again in another order.
+    void translations()
+    {
+        AddList(u"col_detail_code = 'CODE', col_producer = 'BRAND', col_translate = 'TRANS', for_lng_id = 1, lng_id = 'en'"_s);
+        conn_.Execute(u"INSERT INTO detail (detail_id, detaillist_id, code, prd_id) VALUES (101, 77, 'OC90', 1)"_s);
+        conn_.Execute(u"INSERT INTO detail_names_lng (detail_id, detail_name, lng) VALUES (101, 'old', 'en'), (101, 'altes', 'de')"_s);
+
+        TListRecord record;
+        LoadRecord(record);
+        {
+            TDetaillistData list(&record, nullptr);
+            list.LoadSettings();
+            list.SessionId = ++session_;
+            list.CreateTempTable(conn_);
+            Upload(list, {Row(u"B1"_s, u"BOSCH"_s, {}, {}, {}, u"Brake pad"_s),
+                          Row(u"OC90"_s, u"MAHLE"_s, {}, {}, {}, u"Oil filter"_s)});
+            list.CreateTempTable(conn_);  // the upload resumed
+            Upload(list, {Row(u"A1"_s, u"MAHLE"_s, {}, {}, {}, u"Air filter"_s)});
+            Merge(list);
+        }
+        const QString translations = u"SELECT d.code, n.lng, n.detail_name FROM detail_names_lng n"
+                                     " JOIN detail d ON d.detail_id = n.detail_id ORDER BY d.code, n.lng"_s;
+        QCOMPARE(Rows(translations), (QStringList{u"A1|en|Air filter"_s, u"B1|en|Brake pad"_s, u"OC90|de|altes"_s,
+                                                  u"OC90|en|Oil filter"_s}));
+
+        Load({Row(u"OC90"_s, u"MAHLE"_s, {}, {}, {}, u"Oil filter 2"_s),
+              Row(u"B1"_s, u"BOSCH"_s, {}, {}, {}, u"Brake pad 2"_s)});
+        QCOMPARE(Rows(translations), (QStringList{u"A1|en|Air filter"_s, u"B1|en|Brake pad 2"_s, u"OC90|de|altes"_s,
+                                                  u"OC90|en|Oil filter 2"_s}));
+    }
+
+    void translationNeedsLanguage()
+    {
+        AddList(u"col_detail_code = 'CODE', col_producer = 'BRAND', col_translate = 'TRANS'"_s);
+        Load({Row(u"OC90"_s, u"MAHLE"_s, {}, {}, {}, u"Oil filter"_s)});
+        QCOMPARE(Parts(), QStringList{u"OC90|MAHLE|-|5"_s});
+        QCOMPARE(Value(u"SELECT COUNT(*) FROM detail_names_lng"_s), u"0"_s);
+    }
+
+    // The producer's own part is rewritten, the same code of another producer is left alone.
+    void constantProducer_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QStringList>("parts");
+        QTest::newRow("0 all") << 0
+                               << QStringList{u"X1|BOSCH|new X1|5|1"_s, u"X1|MAHLE|mahle|77|-"_s,
+                                              u"X2|BOSCH|new X2|5|1"_s};
+        QTest::newRow("1 only known") << 1 << QStringList{u"X1|BOSCH|new X1|5|1"_s, u"X1|MAHLE|mahle|77|-"_s};
+        QTest::newRow("2 only new") << 2
+                                    << QStringList{u"X1|BOSCH|old|5|-"_s, u"X1|MAHLE|mahle|77|-"_s,
+                                                   u"X2|BOSCH|new X2|5|1"_s};
+    }
+    void constantProducer()
+    {
+        QFETCH(int, mode);
+        QFETCH(QStringList, parts);
+        AddList(u"col_detail_code = 'CODE', col_detail_name = 'NAME', for_producer = 1, prd_id = 2,"
+                " for_univers_id = 1, univers_id = 1"_s);
+        conn_.Execute(u"INSERT INTO detail (detail_id, detaillist_id, code, prd_id, name) VALUES"
+                      " (101, 5, 'X1', 2, 'old'), (102, 77, 'X1', 1, 'mahle')"_s);
+        Config().DetaliUpdateMode = mode;
+        Load({Row(u"X1"_s, u"ignored"_s, u"new X1"_s), Row(u"X2"_s, QString(), u"new X2"_s)});
+        QCOMPARE(Rows(u"SELECT d.code, p.prd_name, d.name, d.detaillist_id, d.univers_id FROM detail d"
+                      " JOIN producers p ON p.prd_id = d.prd_id ORDER BY d.code, p.prd_name"_s),
+                 parts);
+        QCOMPARE(Value(u"SELECT detail_id FROM detail WHERE code = 'X1' AND prd_id = 2"_s), u"101"_s);
+        QCOMPARE(Value(u"SELECT COUNT(*) FROM producers"_s), u"2"_s);
+    }
+
+    // The producer is the one that has a part with the row's code, among those the mode admits.
+    void producerLookup_data()
+    {
+        QTest::addColumn<int>("oemMode");
+        QTest::addColumn<QStringList>("parts");
+        const QStringList found{u"OC90|MAHLE|new|5"_s, u"W1|BOSCH|new W1|5"_s};
+        QTest::newRow("1 OEM producers") << 1 << QStringList{u"OC90|MAHLE|old|77"_s, u"W1|BOSCH|new W1|5"_s};
+        QTest::newRow("2 other producers") << 2 << QStringList{u"OC90|MAHLE|new|5"_s, u"W1|BOSCH|old|77"_s};
+        QTest::newRow("3 any producer") << 3 << found;
+    }
+    void producerLookup()
+    {
+        QFETCH(int, oemMode);
+        QFETCH(QStringList, parts);
+        AddList(u"col_detail_code = 'CODE', col_detail_name = 'NAME', for_producer = 1, prd_id = 2, UseOEM = "_s +
+                QString::number(oemMode));
+        conn_.Execute(u"INSERT INTO detail (detail_id, detaillist_id, code, prd_id, name) VALUES"
+                      " (101, 77, 'OC90', 1, 'old'), (102, 77, 'W1', 2, 'old')"_s);
+        Load({Row(u"OC90"_s, QString(), u"new"_s), Row(u"W1"_s, QString(), u"new W1"_s),
+              Row(u"ZZ9"_s, QString(), u"nobody makes it"_s)});
+        QCOMPARE(Parts(), parts);
+    }
+
+    // Quotes and backslashes of cells and constants stay data: stored as the file value rule
+    // says (an apostrophe becomes a double quote), found again by the next load.
+    void hostileValues()
+    {
+        AddList(u"col_detail_code = 'CODE', col_producer = 'BRAND', col_detail_name = 'NAME', col_translate = 'TRANS',"
+                " for_lng_id = 1, lng_id = 'e''n\\\\'"_s);
+        const QList<QStringList> rows{Row(u"O'C\\90"_s, u"B'\\R'; DROP TABLE detail; --"_s,
+                                          u"it's \\'; DELETE FROM detail; -- \\"_s, {}, {}, u"\\\\x' OR '1'='1"_s)};
+        Load(rows);
+        QCOMPARE(Rows(u"SELECT d.code, p.prd_name, d.name, n.lng, n.detail_name FROM detail d"
+                      " JOIN producers p ON p.prd_id = d.prd_id JOIN detail_names_lng n ON n.detail_id = d.detail_id"_s),
+                 QStringList{u"OC90|B\"\\R\"; DROP TABLE detail; --|it\"s \\\"; DELETE FROM detail; -- \\|e'n\\|"
+                             u"\\\\x\" OR \"1\"=\"1"_s});
+        Load(rows);
+        QCOMPARE(Value(u"SELECT COUNT(*) FROM producers"_s), u"3"_s);
+        QCOMPARE(Value(u"SELECT COUNT(*) FROM detail"_s), u"1"_s);
+    }
+
+    // The kinds built on this one only add the parts they name, for no nomenclature list.
+    void otherKindsOnlyAddParts()
+    {
+        conn_.Execute(u"INSERT INTO provider_article_lists (prl_id, name) VALUES (5, 'Артикулы')"_s);
+        conn_.Execute(u"INSERT INTO detail (detail_id, detaillist_id, code, prd_id, name) VALUES (101, 77, 'OC90', 1, 'old')"_s);
+        TListRecord record;
+        record.Load(conn_, u"provider_article_lists"_s, u"prl_id"_s, 5);
+        OtherKind list(&record, nullptr);
+        list.Columns.FindByRole(3, 0)->FileColumn = u"CODE"_s;
+        list.Columns.FindByRole(4, 0)->FileColumn = u"BRAND"_s;
+        list.ListId = 5;
+        list.SessionId = ++session_;
+        list.CreateTempTable(conn_);
+        Upload(list, {Row(u"OC90"_s, u"MAHLE"_s), Row(u"OC91"_s, u"MAHLE"_s)});
+        Merge(list);
+        QCOMPARE(Parts(), (QStringList{u"OC90|MAHLE|old|77"_s, u"OC91|MAHLE|-|-"_s}));
+    }
+
+    // The merge statements as the server and the templates' authors know them, to the byte.
+    void statements()
+    {
+        TListRecord record;
+        TDetaillistData list(&record, nullptr);
+        list.ListId = 5;
+        list.SessionId = 9;
+        TSelCol* producer = list.Columns.FindByRole(4, 0);
+        list.Columns.FindByRole(3, 0)->FileColumn = u"F1"_s;
+        producer->FileColumn = u"F2"_s;
+        list.Columns.FindByTmpName(u"name"_s)->FileColumn = u"F3"_s;
+        list.Columns.FindByTmpName(u"detail_weight"_s)->FileColumn = u"F4"_s;
+        list.Columns.FindByTmpName(u"translate"_s)->FileColumn = u"F5"_s;
+        TSelCol* language = list.Columns.FindByTmpName(u"tmp_translate_id"_s);
+        language->UseConstant = true;
+        language->ConstantId = u"en"_s;
+        Config().DetaliUpdateMode = 1;
+        const QString names = u"0 Обновление имен производителей для поиска... | insert into producer_names (prd_id,"
+                              " name) select p.prd_id, p.prd_name from producers p where p.prd_name not in (select"
+                              " name from producer_names)"_s;
+        const QStringList checks{u"3 Проверка номенклатуры деталей... | "_s, u"4 Проверка номенклатуры деталей... | "_s,
+                                 u"5 Проверка номенклатуры деталей... | "_s, u"6 Проверка номенклатуры деталей... | "_s};
+        const QStringList expected =
+            QStringList{u"1 Сброс признака новых производителей... | "_s,
+                        u"0 Очистка временных полей.. | UPDATE detail SET tmp_translate_id = NULL WHERE detaillist_id = 5"_s,
+                        u"0 Восстановление detaillist_id... | UPDATE detail SET detaillist_id = NULL WHERE detaillist_id = 5"_s,
+                        u"0 Оптимизация временной таблицы Номенклатуры... | DELETE FROM upload_session_9 WHERE NOT EXISTS"
+                        " (SELECT  d.* FROM detail d INNER JOIN producer_names pn ON pn.prd_id = d.prd_id  WHERE"
+                        " pn.name = upload_session_9.producer AND d.code = upload_session_9.code) "_s,
+                        names,
+                        u"0 Обновление списка производителей... | insert into producers (prd_name) select distinct"
+                        " pft.producer from upload_session_9 pft where pft.producer not in (select name from"
+                        " producer_names)"_s,
+                        names,
+                        u"2 Обработка слияния производителей... | "_s}
+                + checks
+                + QStringList{
+                    u"0 Удаление выборки из номенклатуры... | DROP TABLE IF EXISTS detail_tmp"_s,
+                    u"0 Создание выборки из номенклатуры... | CREATE TABLE detail_tmp ENGINE=INNODB SELECT DISTINCT d.*"
+                    " FROM upload_session_9 pft INNER JOIN producer_names pn ON pn.name = pft.producer INNER JOIN"
+                    " detail d ON d.code = pft.code AND d.prd_id = pn.prd_id "_s,
+                    u"0 Создание индекса на выборку... | CREATE INDEX Keydetail_tmp_code_prd_id ON detail_tmp (code,"
+                    " prd_id)"_s,
+                    u"0 Отключение ключей... | set foreign_key_checks = 0"_s,
+                    u"0 Обновление из номенклатуры... | REPLACE INTO detail (detail_id, detaillist_id, code, prd_id,"
+                    " name, weight, tmp_translate_id, volume, code_src, univers_id) SELECT dtt.detail_id, 5,"
+                    " pft.code, pn.prd_id, pft.name, pft.detail_weight, pft.tmp_translate_id, dtt.volume,"
+                    " dtt.code_src, dtt.univers_id FROM upload_session_9 pft INNER JOIN producer_names pn ON"
+                    " pn.name = pft.producer INNER JOIN detail_tmp dtt ON dtt.code = pft.code AND dtt.prd_id ="
+                    " pn.prd_id "_s,
+                    u"0 Включение ключей... | set foreign_key_checks = 1"_s,
+                    u"0 Добавление новых деталей... | REPLACE INTO detail (detaillist_id, code, prd_id, name, weight,"
+                    " tmp_translate_id) SELECT 5, pft.code, pn.prd_id, pft.name, pft.detail_weight,"
+                    " pft.tmp_translate_id FROM upload_session_9 pft INNER JOIN producer_names pn ON pn.name ="
+                    " pft.producer WHERE NOT EXISTS (SELECT * FROM detail_tmp dtt WHERE dtt.code = pft.code AND"
+                    " dtt.prd_id = pn.prd_id)"_s,
+                    u"0 Добавление перевода... | REPLACE INTO detail_names_lng (detail_id, detail_name, lng) SELECT"
+                    " d.detail_id, pft.translate, 'en' FROM upload_session_9 pft INNER JOIN detail d ON"
+                    " d.tmp_translate_id = pft.tmp_translate_id AND d.detaillist_id = 5"_s};
+        QCOMPARE(list.AddServOps(), 20);
+        QCOMPARE(Operations(list.ServOps), expected);
+
+        // A constant producer found by part code among the OEM producers, the universality a
+        // constant, only new parts.
+        list.ServOps.Clear();
+        producer->FileColumn.clear();
+        producer->UseConstant = true;
+        producer->ConstantId = u"2"_s;
+        producer->OemMode = 1;
+        TSelCol* univers = list.Columns.FindByTmpName(u"univers_id"_s);
+        univers->UseConstant = true;
+        univers->ConstantId = u"1"_s;
+        language->UseConstant = false;
+        Config().DetaliUpdateMode = 2;
+        list.AddServOps();
+        const QStringList ops = Operations(list.ServOps);
+        QCOMPARE(ops.mid(2, 2),
+                 (QStringList{u"0 Оптимизация временной таблицы Номенклатуры... | DELETE FROM upload_session_9 WHERE "
+                              " EXISTS (SELECT  d.* FROM detail d WHERE d.prd_id = '2' AND d.code ="
+                              " upload_session_9.code) "_s,
+                              names}));
+        QCOMPARE(ops.mid(4, 4), checks);
+        QCOMPARE(ops.mid(8, 4),
+                 (QStringList{u"0 Назначение признака универсальности... | UPDATE upload_session_9 SET univers_id ='1';"_s,
+                              u"0 Добавление колонки prd_id... | alter table upload_session_9  add column prd_id int(11)"
+                              " default null;          "_s,
+                              u"0 Поиск производителей по артикулу... | update upload_session_9 dest                 set"
+                              " dest.prd_id =                                  (select d.prd_id from `detail` d       "
+                              "            inner join producers pr on pr.prd_id = d.prd_id    where d.code = dest.code"
+                              "                           and pr.prd_oem=\"1\"                               LIMIT 1);"
+                              "                     "_s,
+                              u"0 Подстановка производителей... | update upload_session_9 dest                 set"
+                              " dest.producer =                                  (select p.prd_name from `producers`"
+                              " p                   where p.prd_id = dest.prd_id                           LIMIT 1);"
+                              "                     "_s}));
+        // The producer found counts as one from the file.
+        QVERIFY(ops.contains(u"0 Создание выборки из номенклатуры... | CREATE TABLE detail_tmp ENGINE=INNODB SELECT"
+                             " DISTINCT d.* FROM upload_session_9 pft INNER JOIN producer_names pn ON pn.name ="
+                             " pft.producer INNER JOIN detail d ON d.code = pft.code AND d.prd_id = pn.prd_id "_s));
+
+        // The same producer as a plain constant, every part.
+        list.ServOps.Clear();
+        producer->OemMode = 0;
+        univers->UseConstant = false;
+        Config().DetaliUpdateMode = 0;
+        list.AddServOps();
+        QCOMPARE(Operations(list.ServOps).mid(7),
+                 (QStringList{
+                     u"0 Удаление выборки из номенклатуры... | DROP TABLE IF EXISTS detail_tmp"_s,
+                     u"0 Создание выборки из номенклатуры... | CREATE TABLE detail_tmp ENGINE=INNODB SELECT DISTINCT"
+                     " d.* FROM detail d INNER JOIN upload_session_9 pft ON pft.code = d.code AND d.prd_id = '2'"_s,
+                     u"0 Создание индекса на выборку... | CREATE INDEX Keydetail_tmp_code_prd_id ON detail_tmp (code,"
+                     " prd_id)"_s,
+                     u"0 Отключение ключей... | set foreign_key_checks = 0"_s,
+                     u"0 Обновление из номенклатуры... | REPLACE INTO detail (detail_id, detaillist_id, code, prd_id,"
+                     " name, weight, volume, code_src, univers_id, tmp_translate_id) SELECT SQL_BIG_RESULT"
+                     " dtt.detail_id, 5 detaillist_id, pft.code, '2' prd_id, pft.name, pft.detail_weight,"
+                     " dtt.volume, dtt.code_src, dtt.univers_id, dtt.tmp_translate_id FROM upload_session_9 pft"
+                     " INNER JOIN detail_tmp dtt ON dtt.code = pft.code "_s,
+                     u"0 Включение ключей... | set foreign_key_checks = 1"_s,
+                     u"0 Добавление новых деталей... | REPLACE INTO detail (detaillist_id, code, prd_id, name, weight)"
+                     " SELECT SQL_BIG_RESULT 5 detaillist_id, pft.code, '2' prd_id, pft.name, pft.detail_weight FROM"
+                     " upload_session_9 pft WHERE NOT EXISTS (SELECT * FROM detail_tmp dtt WHERE dtt.code ="
+                     " pft.code)"_s}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDetaillistData)
+#include "tst_detaillistdata.moc"
