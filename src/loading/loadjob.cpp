@@ -253,7 +253,7 @@ void TLoadJob::Start()
 
     thread_ = std::make_unique<TPricelistLoadThread>();
     connect(thread_.get(), &QThread::finished, this, &TLoadJob::OnLoadFinished);
-    thread_->Run(*view_, *loader_, *upload_, connection, session_.DBConnectionString, merge_);
+    thread_->Run(*view_, *loader_, *upload_, connection, session_.DBConnectionString, chooser_);
 }
 
 bool TLoadJob::ConfirmSave()

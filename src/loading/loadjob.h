@@ -14,7 +14,7 @@
 namespace velmar {
 
 class IProgressView;
-class ILoadProducerMerge;
+class IMergeChooser;
 class TDbSession;
 class TFileData;
 class TListData;
@@ -83,8 +83,8 @@ public:
              QObject* parent = nullptr);
     ~TLoadJob() override;
 
-    // The interactive producer merge of the load; none: nothing to merge.
-    void SetProducerMerge(ILoadProducerMerge* merge) { merge_ = merge; }
+    // Where the operator picks the producers the load created to merge; none when nobody can.
+    void SetMergeChooser(IMergeChooser* chooser) { chooser_ = chooser; }
     // A session found interrupted: the load continues it instead of starting a new one.
     void SetResumedSession(std::unique_ptr<TSessionHelper> session);
 
@@ -122,7 +122,7 @@ private:
     TListKind kind_;
     int listId_;
     TProgressViewFactory createView_;
-    ILoadProducerMerge* merge_ = nullptr;
+    IMergeChooser* chooser_ = nullptr;
 
     TListRecord record_;
     std::unique_ptr<TListData> loader_;

@@ -7,6 +7,7 @@
 #include "app/error.h"
 #include "app/operatorprompts.h"
 #include "app/startup.h"
+#include "catalogue/mergenewproducers.h"
 #include "catalogue/progressview.h"
 #include "loading/insertdatathread.h"
 #include "loading/insertqueue.h"
@@ -53,14 +54,14 @@ TPricelistLoadThread::~TPricelistLoadThread()
 
 void TPricelistLoadThread::Run(IProgressView& view, TListData& loader, TSessionHelper& session,
                                TDbConnection& connection, const QString& insertConnectionString,
-                               ILoadProducerMerge* merge)
+                               IMergeChooser* chooser)
 {
     view_ = &view;
     loader_ = &loader;
     session_ = &session;
     connection_ = &connection;
     insertConnectionString_ = insertConnectionString;
-    merge_ = merge;
+    chooser_ = chooser;
     start();
 }
 
@@ -349,7 +350,10 @@ void TPricelistLoadThread::RunServerOperations()
     TServOpsHooks hooks;
     hooks.Terminated = [this] { return Terminated(); };
     hooks.Stage = [this](const TServOp& op) { ShowStage(op.Caption, true); };
-    hooks.MergeProducers = [this](TDbConnection& connection) { MergeProducers(connection); };
+    hooks.MergeProducers = [this](TDbConnection& connection) {
+        if (!MergeNewProducers(connection, *view_, chooser_, Unattended(), [this] { return Terminated(); }))
+            Terminate();
+    };
     hooks.Finished = [this](const TServOp&) {
         ++rowCounter_;
         ShowStage();
@@ -359,23 +363,6 @@ void TPricelistLoadThread::RunServerOperations()
     } catch (const std::exception& e) {
         Abort(QStringLiteral("Не могу корректно записать данные!\nОШИБКА: ") + MessageOf(e));
     }
-}
-
-void TPricelistLoadThread::MergeProducers(TDbConnection& connection)
-{
-    if (!merge_ || !merge_->FillMergeLists(connection))
-        return;
-    view_->ShowMergePage();
-    if (Unattended()) {
-        view_->ContinueRequested = true;
-        msleep(1000);
-    }
-    WaitForOperator();
-    if (view_->ContinueRequested)
-        merge_->MergeChosenPairs(connection);
-    if (view_->CancelRequested)
-        Terminate();
-    view_->ContinueRequested = false;
 }
 
 }  // namespace velmar

@@ -9,6 +9,7 @@
 
 namespace velmar {
 
+class IMergeChooser;
 class IProgressView;
 class TDbConnection;
 class TInsertDataThread;
@@ -17,19 +18,6 @@ class TListData;
 class TSessionHelper;
 class TSourceCursor;
 class TSourceReader;
-
-// The interactive producer merge inside a load (server operation kind 2): the producers
-// the load has just created are offered for merging with known ones on the progress
-// view's merge page. Both calls come from the load thread while it waits; an
-// implementation with windows runs them in the main thread.
-class ILoadProducerMerge {
-public:
-    virtual ~ILoadProducerMerge() = default;
-    // Fills the merge page; false when there is nothing to merge.
-    virtual bool FillMergeLists(TDbConnection& connection) = 0;
-    // Merges the pairs the operator kept checked.
-    virtual void MergeChosenPairs(TDbConnection& connection) = 0;
-};
 
 // Carries one load from the supplier file to the end of the server-side merge: reads and
 // cleans the rows, feeds the inserter, runs the checks, opens the transaction on the main
@@ -44,9 +32,10 @@ public:
 
     // Stores the references (none owned; all outlive the thread) and starts the thread.
     // The main connection is used by this thread until it ends; the inserter opens its own
-    // from insertConnectionString. merge may be null: nothing to merge then.
+    // from insertConnectionString. chooser: where the operator picks the producers to merge
+    // (operation kind 2); none when nobody can.
     void Run(IProgressView& view, TListData& loader, TSessionHelper& session, TDbConnection& connection,
-             const QString& insertConnectionString, ILoadProducerMerge* merge = nullptr);
+             const QString& insertConnectionString, IMergeChooser* chooser = nullptr);
 
     // Asks the thread to stop at its next check; it still closes the file.
     void Terminate() { terminated_.store(true); }
@@ -79,14 +68,13 @@ private:
     void CheckPrices();
     bool AskToContinue(const QString& message);
     void RunServerOperations();
-    void MergeProducers(TDbConnection& connection);
 
     IProgressView* view_ = nullptr;
     TListData* loader_ = nullptr;
     TSessionHelper* session_ = nullptr;
     TDbConnection* connection_ = nullptr;
     QString insertConnectionString_;
-    ILoadProducerMerge* merge_ = nullptr;
+    IMergeChooser* chooser_ = nullptr;
 
     std::unique_ptr<TSourceReader> reader_;
     std::unique_ptr<TInsertQueue> queue_;

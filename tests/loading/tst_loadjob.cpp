@@ -5,6 +5,7 @@
 #include "app/dbsession.h"
 #include "app/inifile.h"
 #include "app/startup.h"
+#include "catalogue/mergechooser.h"
 #include "catalogue/progressview.h"
 #include "columns/listrecord.h"
 #include "loading/listdata.h"
@@ -106,6 +107,7 @@ public:
     // Called in the load thread with the stage about to run.
     std::function<void(TestView&, const QString&)> onStage;
     std::function<void(TestView&)> onErrorPage;
+    std::function<void(TestView&)> onMergePage;
 
     void ShowMainPage() override {}
     void ShowErrorPage(const QString& text) override
@@ -117,7 +119,12 @@ public:
         if (onErrorPage)
             onErrorPage(*this);
     }
-    void ShowMergePage() override { ++log_.mergePages; }
+    void ShowMergePage() override
+    {
+        ++log_.mergePages;
+        if (onMergePage)
+            onMergePage(*this);
+    }
     void SetProgress(int, int position) override
     {
         QMutexLocker lock(&log_.mutex);
@@ -141,22 +148,19 @@ private:
     TViewLog& log_;
 };
 
-// Answers the merge step with what the test asks and counts the calls.
-class TestMerge : public ILoadProducerMerge {
+// Records what the load offers for merging and chooses nothing.
+class TestChooser : public IMergeChooser {
 public:
-    bool FillMergeLists(TDbConnection&) override
+    void Offer(const TMergeLists& lists) override
     {
-        ++fills;
-        return somethingToMerge;
+        offered = QStringList();
+        for (const TProducer& producer : lists.Lishnie)
+            offered << producer.prd_name;
+        ++offers;
     }
-    void MergeChosenPairs(TDbConnection& connection) override
-    {
-        ++merges;
-        connection.Execute(QStringLiteral("UPDATE producers SET prd_full_name = 'merged' WHERE prd_id = 1"));
-    }
-    bool somethingToMerge = true;
-    std::atomic<int> fills{0};
-    std::atomic<int> merges{0};
+    TPairOfProducersList GetMergePairs() override { return {}; }
+    std::atomic<int> offers{0};
+    QStringList offered;
 };
 
 QByteArray Cp1251(const QString& text)
@@ -647,50 +651,48 @@ private Q_SLOTS:
             QCOMPARE(job->Message(), QStringLiteral("Загрузка отменена пользователем! \n") + message);
     }
 
+    // The producers a load creates are offered on the merge page, inside the load's
+    // transaction; the operator's answer there goes on with the load or cancels it.
     void producerMergeStep_data()
     {
         QTest::addColumn<bool>("unattended");
-        QTest::addColumn<bool>("somethingToMerge");
-        QTest::addColumn<int>("merges");
-        QTest::newRow("nothing to merge") << false << false << 0;
-        QTest::newRow("operator continues") << false << true << 1;
-        QTest::newRow("unattended") << true << true << 1;
+        QTest::addColumn<bool>("answerContinue");
+        QTest::addColumn<int>("outcome");
+        QTest::newRow("operator continues") << false << true << int(TLoadJob::TOutcome::Loaded);
+        QTest::newRow("operator cancels") << false << false << int(TLoadJob::TOutcome::Cancelled);
+        QTest::newRow("unattended") << true << false << int(TLoadJob::TOutcome::Loaded);
     }
     void producerMergeStep()
     {
         QFETCH(bool, unattended);
-        QFETCH(bool, somethingToMerge);
-        QFETCH(int, merges);
+        QFETCH(bool, answerContinue);
+        QFETCH(int, outcome);
         if (unattended) {
             App().automation = std::make_unique<Automatize>(QStringLiteral("detaillist_id=1,connection=Demo,YES=1"));
             App().automation->runStarted = true;
             App().automation->runInProgress = true;
         }
-        check_.Execute(QStringLiteral("INSERT INTO producers (prd_id, prd_name) VALUES (1, 'X')"));
+        check_.Execute(QStringLiteral("INSERT INTO producers (prd_id, prd_name, isnew) VALUES (1, 'X', 0), "
+                                      "(2, 'ORVAN', 0)"));
         Register(CsvRows(2));
-        TestList::extraOps = {TServOp(TServOp::MergeProducers, QString(), QString())};
-        TestMerge merge;
-        merge.somethingToMerge = somethingToMerge;
-        std::atomic<TestView*> view{nullptr};
-        setUpView_ = [&view](TestView& v) { view = &v; };
+        TestList::extraOps = {TServOp(TServOp::Statement, QStringLiteral("Новый производитель"),
+                                      QStringLiteral("INSERT INTO producers (prd_name, isnew) VALUES ('ORVAN.', 1)")),
+                              TServOp(TServOp::MergeProducers, QString(), QString())};
+        TestChooser chooser;
+        setUpView_ = [answerContinue](TestView& view) {
+            view.onMergePage = [answerContinue](TestView& v) {
+                (answerContinue ? v.ContinueRequested : v.CancelRequested) = true;
+            };
+        };
         auto job = MakeJob();
-        job->SetProducerMerge(&merge);
-        // The operator answers the merge page once it is shown.
-        std::thread operatorAtHand([&] {
-            if (unattended || !somethingToMerge)
-                return;
-            while (log_->mergePages == 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            view.load()->ContinueRequested = true;
-        });
-        const TLoadJob::TOutcome outcome = Load(job.get());
-        operatorAtHand.join();
-        QCOMPARE(outcome, TLoadJob::TOutcome::Loaded);
-        QCOMPARE(merge.fills.load(), 1);
-        QCOMPARE(merge.merges.load(), merges);
-        QCOMPARE(log_->mergePages.load(), somethingToMerge ? 1 : 0);
-        QCOMPARE(value(QStringLiteral("SELECT IFNULL(prd_full_name, '') FROM producers WHERE prd_id = 1")),
-                 merges ? QStringLiteral("merged") : QString());
+        job->SetMergeChooser(&chooser);
+        QCOMPARE(int(Load(job.get())), outcome);
+        QCOMPARE(chooser.offers.load(), unattended ? 0 : 1);
+        QCOMPARE(log_->mergePages.load(), unattended ? 0 : 1);
+        if (!unattended)
+            QCOMPARE(chooser.offered, QStringList{QStringLiteral("ORVAN.")});
+        QCOMPARE(count(QStringLiteral("producers WHERE prd_name = 'ORVAN.'")),
+                 outcome == int(TLoadJob::TOutcome::Loaded) ? 1 : 0);
     }
 
     void updateOnlySkipsAnUnchangedFile()
