@@ -154,7 +154,7 @@ void TPricelistLoadThread::run()
 
     if (!Terminated()) {
         try {
-            Upload();
+            PrepareWorkTable();
             Read(*cursor);
             ShowStage(QStringLiteral("Ожидание окончания процесса вставки данных..."), false);
             StopInserter();
@@ -184,7 +184,7 @@ void TPricelistLoadThread::run()
     reader_.reset();
 }
 
-void TPricelistLoadThread::Upload()
+void TPricelistLoadThread::PrepareWorkTable()
 {
     ShowStage(QStringLiteral("Подсчет числа строк в файле..."), false);
     rowsInFile_ = reader_->QueryCount(loader_->GetCountSql());

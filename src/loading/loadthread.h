@@ -61,7 +61,7 @@ private:
     // Polls until the thread is terminated or the operator has answered the page.
     void WaitForOperator();
 
-    void Upload();
+    void PrepareWorkTable();
     void Read(TSourceCursor& cursor);
     void StopInserter();
     void CheckColumns();
