@@ -1,6 +1,7 @@
 #include "app/applog.h"
 #include "app/codepage.h"
 #include "app/operatorprompts.h"
+#include "app/version.h"
 
 #include <QFile>
 #include <QProcess>
@@ -119,7 +120,7 @@ private Q_SLOTS:
             QStringLiteral("Нажмите CTRL+C чтобы скопировать сообщение об ошибке в буфер обмена");
         ShowErrorBox(prefix, QStringLiteral("нет связи"), unattended, ErrorIcon(icon));
         const QString title = prefix + QStringLiteral(" Версия Velmar 5.4.0.0 от ") +
-                              QStringLiteral(__DATE__) + QLatin1Char('.');
+                              BuildDate() + QLatin1Char('.');
         QCOMPARE(prompts.caption, title);
         QCOMPARE(prompts.text, QStringLiteral("нет связи"));
         QCOMPARE(prompts.flags, flags);
