@@ -1,5 +1,7 @@
 #include "app/codepage.h"
 
+#include <QStringDecoder>
+
 #include <array>
 
 namespace velmar {
@@ -60,6 +62,17 @@ QString FromCp1251(QByteArrayView bytes)
     for (const char b : bytes)
         *p++ = Cp1251Char(b);
     return out;
+}
+
+QString DecodeTextFile(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8(bytes);
+    if (utf8.hasError())
+        return FromCp1251(bytes);
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    return text;
 }
 
 }  // namespace velmar

@@ -3,7 +3,6 @@
 #include "app/codepage.h"
 
 #include <QFile>
-#include <QStringDecoder>
 
 namespace velmar {
 
@@ -18,11 +17,7 @@ bool IniFile::Load(const QString& path, QString* error)
             *error = file.errorString();
         return false;
     }
-    const QByteArray bytes = file.readAll();
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8(bytes);
-    if (utf8.hasError())
-        text = FromCp1251(bytes);
+    const QString text = DecodeTextFile(file.readAll());
 
     QHash<QString, QString>* current = nullptr;
     const QStringList lines = text.split(QLatin1Char('\n'));

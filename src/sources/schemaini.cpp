@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QSaveFile>
-#include <QStringDecoder>
 
 namespace velmar {
 
@@ -32,13 +31,7 @@ bool TSchemaIni::Load(const QString& path, QString* error)
             *error = file.errorString();
         return false;
     }
-    const QByteArray bytes = file.readAll();
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8(bytes);
-    if (utf8.hasError())
-        text = FromCp1251(bytes);
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
+    QString text = DecodeTextFile(file.readAll());
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     lines_ = text.split(QLatin1Char('\n'));
     if (!lines_.isEmpty() && lines_.back().isEmpty())
