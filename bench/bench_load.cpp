@@ -293,8 +293,9 @@ TLoadFigures LoadThroughEngine(const QString& file, bool workbook, int rows, std
 }
 
 // The rows as the load builds them: 501-tuple INSERT statements into the work table.
+// Without keep only the time to read, clean and build them is taken.
 std::vector<std::string> BuildStatements(const QString& file, TDbConnection& connection, int listId,
-                                         const QString& table, double* seconds)
+                                         const QString& table, bool keep, double* seconds)
 {
     QElapsedTimer timer;
     timer.start();
@@ -302,8 +303,22 @@ std::vector<std::string> BuildStatements(const QString& file, TDbConnection& con
     record.Load(connection, QStringLiteral("detaillist"), QStringLiteral("detaillist_id"), listId,
                 FindListKind(QStringLiteral("detaillist"))->extraSelect(DbSession(), listId));
     TFileData data(file, QVariant());
+    const bool workbook = data.IsExcel();
     std::unique_ptr<TListData> loader = FindListKind(QStringLiteral("detaillist"))->create(&record, nullptr);
     loader->LoadSettings();
+    if (workbook) {
+        // The csv list's mapping, moved to the workbook's columns and header row.
+        loader->TableName = QStringLiteral("Parts$");
+        loader->SkipRows = 1;
+        const QStringList cells{QStringLiteral("F1"), QStringLiteral("F2"), QStringLiteral("F3"), QStringLiteral("F4"),
+                                QStringLiteral("F5")};
+        int next = 0;
+        for (qsizetype i = 0; i < loader->Columns.Count(); ++i) {
+            TSelCol* col = loader->Columns.Item(i);
+            if (!col->FileColumn.isEmpty() && !col->UseConstant)
+                col->FileColumn = cells[next++];
+        }
+    }
     loader->PrepareColumns();
     const auto reader = TSourceReader::Open(data.GetConnectionString(false));
     const auto cursor = reader->Query(loader->GetSelectSql());
@@ -312,16 +327,19 @@ std::vector<std::string> BuildStatements(const QString& file, TDbConnection& con
     std::vector<std::string> statements;
     QString sql;
     int tuples = 0;
-    while (cursor->Next()) {
+    for (int row = 0; cursor->Next(); ++row) {
+        if (row < loader->SkipRows)
+            continue;
         sql += (tuples == 0 ? head : QStringLiteral(",")) + QStringLiteral(" (") + loader->BuildValuesTuple(*cursor) +
                QLatin1Char(')');
         if (++tuples == 501) {
-            statements.push_back(sql.toStdString());
+            if (keep)
+                statements.push_back(sql.toStdString());
             sql.clear();
             tuples = 0;
         }
     }
-    if (tuples > 0)
+    if (tuples > 0 && keep)
         statements.push_back(sql.toStdString());
     *seconds = double(timer.nsecsElapsed()) / 1e9;
     return statements;
@@ -427,7 +445,9 @@ int main(int argc, char* argv[])
     connection.Execute(QStringLiteral("TRUNCATE TABLE ") + table);
 
     double building = 0;
-    const std::vector<std::string> statements = BuildStatements(csv, connection, shop->listId, table, &building);
+    double buildingBook = 0;
+    BuildStatements(xlsx, connection, shop->listId, table, false, &buildingBook);
+    const std::vector<std::string> statements = BuildStatements(csv, connection, shop->listId, table, true, &building);
     soci::session& session = connection.Session();
     const double inserts = Seconds([&] {
         for (const std::string& statement : statements)
@@ -447,7 +467,9 @@ int main(int argc, char* argv[])
 
     Out() << "(a) LOAD DATA LOCAL INFILE: " << loadData << " s = " << qRound(rows / loadData) << " rows/s" << Qt::endl;
     Out() << "(b) 501-tuple INSERT statements: " << inserts << " s = " << qRound(rows / inserts)
-          << " rows/s (reading and building them beforehand: " << building << " s)" << Qt::endl;
+          << " rows/s" << Qt::endl;
+    Out() << "reading, cleaning and building the statements alone: csv " << building << " s, xlsx " << buildingBook
+          << " s" << Qt::endl;
     Out() << "(c) INSERT ... SELECT into detail: " << insertSelect << " s" << Qt::endl;
     Out() << "ratios: upload rate / (b): csv " << (rows / text.uploadSeconds) / (rows / inserts) << ", xlsx "
           << (rows / book.uploadSeconds) / (rows / inserts) << "; upload rate / (a): csv "

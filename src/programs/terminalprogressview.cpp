@@ -28,7 +28,7 @@ void TTerminalProgressView::Draw()
     QTextStream err(stderr);
     // Back to the start of the line and clear it: the bar is redrawn in place.
     err << "\r\033[K" << stage_;
-    if (barVisible_ && percent_ >= 0) {
+    if (barVisible_) {
         const int filled = percent_ * BarWidth / 100;
         err << " [" << QString(filled, QLatin1Char('#')) << QString(BarWidth - filled, QLatin1Char('.')) << "] "
             << percent_ << '%';
@@ -48,17 +48,14 @@ void TTerminalProgressView::SetProgress(int maximum, int position)
     if (percent == percent_)
         return;
     percent_ = percent;
-    if (barVisible_)
+    if (barVisible_ && lineOpen_)
         Draw();
 }
 
+// Takes effect with the stage text, which a worker always sets after the bar.
 void TTerminalProgressView::ShowProgressBar(bool visible)
 {
-    if (visible == barVisible_)
-        return;
     barVisible_ = visible;
-    if (lineOpen_)
-        Draw();
 }
 
 void TTerminalProgressView::SetStage(const QString& text)
@@ -67,7 +64,6 @@ void TTerminalProgressView::SetStage(const QString& text)
         return;
     EndLine();
     stage_ = text;
-    percent_ = -1;
     Draw();
 }
 

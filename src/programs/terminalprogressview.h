@@ -27,7 +27,7 @@ private:
 
     QString stage_;
     bool barVisible_ = false;
-    int percent_ = -1;
+    int percent_ = 0;
     bool lineOpen_ = false;
 };
 
