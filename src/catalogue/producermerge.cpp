@@ -33,27 +33,34 @@ QList<TMergeStage> MergeStages(bool loadMode, qint32 superfluous, qint32 target)
              u"                                       WHERE prd_id = "_s + s + u"; "_s,
          u"DELETE FROM producer_names        WHERE prd_id = "_s + s + u"; "_s}};
 
+    // The work tables are temporary: creating and dropping an ordinary table commits the
+    // open transaction, and the operator's "Cancel" at the end must undo every pair. A
+    // temporary table cannot be named twice in one statement, so each UNION ALL of two
+    // look-ups is two INSERT IGNOREs in the same order, which keeps the same first row
+    // per key.
     QList<TMergeStage> stages;
     if (loadMode) {
         stages << names;
     } else {
         stages << TMergeStage{
             0, u"Подготовка..."_s,
-            {u"DROP TABLE IF EXISTS `_delete_detail`"_s,
-             u"CREATE TABLE `_delete_detail` (          `d` int(11) NOT NULL,             `d_new` int(11) NOT NULL,         PRIMARY KEY (`d`),                KEY (`d_new`)              );                                "_s,
+            {u"DROP TEMPORARY TABLE IF EXISTS `_delete_detail`"_s,
+             u"CREATE TEMPORARY TABLE `_delete_detail` (          `d` int(11) NOT NULL,             `d_new` int(11) NOT NULL,         PRIMARY KEY (`d`),                KEY (`d_new`)              );                                "_s,
              u"INSERT IGNORE INTO _delete_detail                                                                                              SELECT d1.detail_id, d2.detail_id                           FROM detail d1                                                   INNER JOIN detail d2 ON d2.code = d1.code                                                                          WHERE d1.prd_id = "_s +
                  s + u" AND d2.prd_id = "_s + t + u";   "_s}};
         stages << TMergeStage{
             1, u"Слияние кроссов..."_s,
-            {u"DROP TABLE IF EXISTS _dc_replace;"_s,
-             u"CREATE TABLE _dc_replace (                      `cross_id` int(11) NOT NULL default '0',      `detail_id1` int(11) NOT NULL default '0',    `detail_id2` int(11) NOT NULL default '0',    `crosslist_id` int(11) default NULL,          PRIMARY KEY (`cross_id`)                    );                         "_s,
-             u"INSERT IGNORE INTO _dc_replace                                                                                                 SELECT                                                            dc.cross_id, dd.d_new, dc.detail_id2, NULL                                                                        FROM detail_cross dc                                             INNER JOIN _delete_detail dd ON dc.detail_id1 = dd.d                                                               UNION ALL                                                                                                               SELECT                                                            dc.cross_id, dc.detail_id1, dd.d_new, NULL                                                                        FROM detail_cross dc                                             INNER JOIN _delete_detail dd ON dc.detail_id2 = dd.d;  "_s,
+            {u"DROP TEMPORARY TABLE IF EXISTS _dc_replace;"_s,
+             u"CREATE TEMPORARY TABLE _dc_replace (                      `cross_id` int(11) NOT NULL default '0',      `detail_id1` int(11) NOT NULL default '0',    `detail_id2` int(11) NOT NULL default '0',    `crosslist_id` int(11) default NULL,          PRIMARY KEY (`cross_id`)                    );                         "_s,
+             u"INSERT IGNORE INTO _dc_replace                                                                                                 SELECT                                                            dc.cross_id, dd.d_new, dc.detail_id2, NULL                                                                        FROM detail_cross dc                                             INNER JOIN _delete_detail dd ON dc.detail_id1 = dd.d;  "_s,
+             u"INSERT IGNORE INTO _dc_replace                                                                                                 SELECT                                                            dc.cross_id, dc.detail_id1, dd.d_new, NULL                                                                        FROM detail_cross dc                                             INNER JOIN _delete_detail dd ON dc.detail_id2 = dd.d;  "_s,
              u"REPLACE INTO detail_cross (cross_id, detail_id1, detail_id2, crosslist_id)  SELECT * FROM _dc_replace; "_s}};
         stages << TMergeStage{
             3, u"Удаление замен..."_s,
-            {u"DROP TABLE IF EXISTS _dr_replace; "_s,
-             u"CREATE TABLE _dr_replace (                    `replace_id` int(11) NOT NULL default '0',   PRIMARY KEY (`replace_id`)                  );                                           "_s,
-             u"INSERT IGNORE INTO _dr_replace                                                                                                 SELECT                                                            dr.replace_id                                                                                                     FROM detail_replace dr                                           INNER JOIN _delete_detail dd ON dr.detail_id1 = dd.d                                                               UNION ALL                                                                                                               SELECT                                                            dr.replace_id                                                                                                     FROM detail_replace dr                                           INNER JOIN _delete_detail dd ON dr.detail_id2 = dd.d;  "_s,
+            {u"DROP TEMPORARY TABLE IF EXISTS _dr_replace; "_s,
+             u"CREATE TEMPORARY TABLE _dr_replace (                    `replace_id` int(11) NOT NULL default '0',   PRIMARY KEY (`replace_id`)                  );                                           "_s,
+             u"INSERT IGNORE INTO _dr_replace                                                                                                 SELECT                                                            dr.replace_id                                                                                                     FROM detail_replace dr                                           INNER JOIN _delete_detail dd ON dr.detail_id1 = dd.d;  "_s,
+             u"INSERT IGNORE INTO _dr_replace                                                                                                 SELECT                                                            dr.replace_id                                                                                                     FROM detail_replace dr                                           INNER JOIN _delete_detail dd ON dr.detail_id2 = dd.d;  "_s,
              u"DELETE FROM detail_replace                                 USING detail_replace, _dr_replace                          WHERE detail_replace.replace_id = _dr_replace.replace_id;  "_s}};
         stages << TMergeStage{
             4, u"Удаление деталей..."_s,
@@ -65,8 +72,8 @@ QList<TMergeStage> MergeStages(bool loadMode, qint32 superfluous, qint32 target)
              u"                                          WHERE prd_id = "_s + s + u";      "_s}};
         stages << TMergeStage{
             7, u"Завершение..."_s,
-            {u"DROP TABLE IF EXISTS _dc_replace;    "_s, u"DROP TABLE IF EXISTS _dr_replace;    "_s,
-             u"DROP TABLE IF EXISTS _delete_detail; "_s}};
+            {u"DROP TEMPORARY TABLE IF EXISTS _dc_replace;    "_s, u"DROP TEMPORARY TABLE IF EXISTS _dr_replace;    "_s,
+             u"DROP TEMPORARY TABLE IF EXISTS _delete_detail; "_s}};
     }
 
     const int common = loadMode ? 1 : 8;
@@ -96,6 +103,17 @@ QList<TMergeStage> MergeStages(bool loadMode, qint32 superfluous, qint32 target)
 
 }  // namespace
 
+void DropMergeWorkTables(TDbConnection& connection)
+{
+    const QString sql = u"DROP TEMPORARY TABLE IF EXISTS _dc_replace, _dr_replace, _delete_detail"_s;
+    WriteAppLog(u"Завершение..."_s, sql);
+    try {
+        connection.Execute(sql);
+    } catch (const std::exception& e) {
+        WriteAppLog(u"Завершение..."_s, QString::fromUtf8(e.what()));
+    }
+}
+
 void FillProducerNames(TDbConnection& connection)
 {
     const QString sql =
@@ -124,8 +142,8 @@ bool MergeProducerPair(const TPairOfProducers& pair, TDbConnection& connection, 
             stageText = stage.Text;
             if (thread)
                 thread->SetMergeStage(stage.Text, stage.Number);
-            // The work tables are shared by every copy on the database: they are ours
-            // from the first statement of the pair to its end.
+            // Two copies merging on one database at once would wait on each other's
+            // rows half-way through: the second is told at once instead.
             if (!loadMode && !workTables) {
                 checkCancel();
                 statement = TProducerMergeLock::LockSql();

@@ -6,12 +6,12 @@ namespace velmar {
 
 class TDbConnection;
 
-// The producer merge works in tables with fixed names (`_delete_detail`, `_dc_replace`,
-// `_dr_replace`), so two copies of the program merging on one database at the same moment
-// would overwrite each other's rows. This named lock of the server, one per database,
-// keeps them apart: it is held by the connection, so every copy on that database sees
-// it and the server drops it when the connection goes. Taken again on the same connection
-// it nests.
+// Two copies of the program merging producers on one database at the same moment would
+// rewrite the same parts, crosses and producer rows and wait on each other's locks half-way
+// through (or fold a producer the other has just deleted). This named lock of the server,
+// one per database, keeps them apart: it is held by the connection, so every copy on that
+// database sees it and the server drops it when the connection goes. Taken again on the
+// same connection it nests.
 class TProducerMergeLock {
 public:
     // Takes the lock without waiting; throws TError(BusyText()) when another connection

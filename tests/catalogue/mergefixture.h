@@ -104,10 +104,18 @@ public:
             values << (q.IsNull(0) ? QStringLiteral("NULL") : q.Text(0));
         return values.join(QLatin1Char(','));
     }
+    // Whether the merge's connection still sees any of its work tables (temporary ones
+    // are listed nowhere, so each is probed).
     bool WorkTablesLeft()
     {
-        return Count(QStringLiteral("information_schema.tables WHERE table_schema = DATABASE() AND table_name IN "
-                                    "('_delete_detail', '_dc_replace', '_dr_replace')")) > 0;
+        for (const char* table : {"_delete_detail", "_dc_replace", "_dr_replace"}) {
+            try {
+                conn.Execute(QStringLiteral("SELECT 1 FROM %1 LIMIT 0").arg(QLatin1String(table)));
+                return true;
+            } catch (const TDbError&) {
+            }
+        }
+        return false;
     }
 
     QString LogPath() const { return logDir_.filePath(QStringLiteral("velmar.log")); }

@@ -183,10 +183,15 @@ private Q_SLOTS:
             QVERIFY(!f().Log().contains(u"WHERE prd_id = %1"_s.arg(s[i])));
             QVERIFY(f().Exists(s[i]));
         }
-        QVERIFY(f().Exists(s[2]));
-        // The rollback undid what the third pair had done since its last table change.
-        QCOMPARE(f().Count(u"detail_replace WHERE replace_id = %1"_s.arg(replacements[2])), 1);
-        QCOMPARE(f().Count(u"detail WHERE prd_id = %1"_s.arg(s[2])), 1);
+        // The operator's cancel undid the two finished pairs and the begun third one.
+        for (int i = 0; i < 5; ++i) {
+            QVERIFY(f().Exists(s[i]));
+            QCOMPARE(f().Count(u"detail_replace WHERE replace_id = %1"_s.arg(replacements[i])), 1);
+            QCOMPARE(f().Count(u"detail WHERE prd_id = %1"_s.arg(s[i])), 1);
+            QCOMPARE(f().Count(u"producer_names WHERE prd_id = %1"_s.arg(s[i])), 1);
+        }
+        QCOMPARE(f().Count(u"detail"_s), 10);
+        QVERIFY(!f().WorkTablesLeft());
     }
 
     void refusedStatementInTheSecondPair()
