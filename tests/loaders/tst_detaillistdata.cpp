@@ -2,6 +2,9 @@
 #include "app/config.h"
 #include "app/dbconnection.h"
 #include "app/dbsession.h"
+#include "catalogue/mergechooser.h"
+#include "catalogue/mergenewproducers.h"
+#include "catalogue/progressview.h"
 #include "columns/listrecord.h"
 #include "loaders/detaillistdata.h"
 #include "memorycursor.h"
@@ -35,6 +38,45 @@ public:
     QString GetClassName() const override { return u"TArticlesData"_s; }
 };
 
+// The operator on the merge page: picks the pairs named in wanted (superfluous name,
+// target name) from what is offered, then presses "Продолжить".
+class PickingChooser : public IMergeChooser {
+public:
+    void Offer(const TMergeLists& lists) override { offered = lists; }
+    TPairOfProducersList GetMergePairs() override
+    {
+        TPairOfProducersList pairs;
+        const auto find = [](const QList<TProducer>& list, const QString& name) -> const TProducer* {
+            for (const TProducer& p : list)
+                if (p.prd_name == name)
+                    return &p;
+            return nullptr;
+        };
+        for (const auto& [superfluous, target] : wanted) {
+            const TProducer* s = find(offered.Lishnie, superfluous);
+            const TProducer* t = find(offered.Skemslit, target);
+            if (s && t)
+                pairs.Add(TPairOfProducers(*s, *t));
+        }
+        return pairs;
+    }
+    QList<std::pair<QString, QString>> wanted;
+    TMergeLists offered;
+};
+
+class ContinuingView : public TTextProgressView {
+public:
+    void ShowMergePage() override { ContinueRequested = true; }
+};
+
+QStringList Names(const QList<TProducer>& producers)
+{
+    QStringList names;
+    for (const TProducer& p : producers)
+        names << p.prd_name;
+    return names;
+}
+
 }  // namespace
 
 class TestDetaillistData : public QObject {
@@ -44,6 +86,7 @@ class TestDetaillistData : public QObject {
     std::unique_ptr<TestDatabase> db_;
     TDbConnection conn_;
     int session_ = 0;
+    IMergeChooser* chooser_ = nullptr;  // the operator on the merge page, if any
 
     QString Value(const QString& sql) { return conn_.QueryValue(sql).value_or(u"<null>"_s); }
 
@@ -102,7 +145,13 @@ class TestDetaillistData : public QObject {
     {
         conn_.BeginTransaction();
         list.PrepareServOps();
-        list.ServOps.Run(conn_);
+        TServOpsHooks hooks;
+        if (chooser_)
+            hooks.MergeProducers = [this](TDbConnection& connection) {
+                ContinuingView view;
+                QVERIFY(MergeNewProducers(connection, view, chooser_, false, {}));
+            };
+        list.ServOps.Run(conn_, hooks);
         conn_.Commit();
         conn_.Execute(u"DROP TABLE "_s + list.GetTempTableName());
     }
@@ -216,6 +265,28 @@ private Q_SLOTS:
         QCOMPARE(Rows(u"SELECT prd_name, isnew FROM producers ORDER BY prd_id"_s),
                  (QStringList{u"MAHLE|0"_s, u"BOSCH|0"_s, u"NEWBRAND|0"_s}));
         QCOMPARE(Value(u"SELECT COUNT(*) FROM detail"_s), u"4"_s);
+    }
+
+    // The two producers the load creates are offered; the chosen pair is folded inside the
+    // load, before the parts are merged, so its parts land under the target.
+    void newProducersMergedInsideTheLoad()
+    {
+        AddList(u"col_detail_code = 'CODE', col_producer = 'BRAND', col_detail_name = 'NAME'"_s);
+        PickingChooser chooser;
+        chooser.wanted = {{u"BOSH"_s, u"BOSCH"_s}};
+        chooser_ = &chooser;
+        Load({Row(u"OC90"_s, u"BOSH"_s, u"n1"_s), Row(u"OC91"_s, u"BOSH"_s, u"n2"_s),
+              Row(u"X1"_s, u"NEWBRAND"_s, u"n3"_s)});
+        chooser_ = nullptr;
+
+        QVERIFY(chooser.offered.LoadMode);
+        QCOMPARE(Names(chooser.offered.Lishnie), (QStringList{u"BOSH"_s, u"NEWBRAND"_s}));
+        QCOMPARE(Names(chooser.offered.Skemslit), (QStringList{u"BOSCH"_s, u"BOSH"_s, u"NEWBRAND"_s}));
+        QCOMPARE(Parts(), (QStringList{u"OC90|BOSCH|n1|5"_s, u"OC91|BOSCH|n2|5"_s, u"X1|NEWBRAND|n3|5"_s}));
+        QCOMPARE(Rows(u"SELECT prd_name FROM producers ORDER BY prd_id"_s),
+                 (QStringList{u"MAHLE"_s, u"BOSCH"_s, u"NEWBRAND"_s}));
+        QCOMPARE(Rows(u"SELECT p.prd_name FROM producer_names pn JOIN producers p USING (prd_id) WHERE pn.name = 'BOSH'"_s),
+                 QStringList{u"BOSCH"_s});
     }
 
     void unmappedColumnsKeepStoredValues()
