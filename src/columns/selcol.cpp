@@ -146,7 +146,7 @@ const QRegularExpression& TSelCol::ColumnRegExpr() const
     return State().options.ColumnRegExpr;
 }
 
-QString TSelCol::Cell(const TSourceCursor& row) const
+int TSelCol::FileColumnIndex(const TSourceCursor& row) const
 {
     State();
     ReadState& s = *state_;
@@ -155,23 +155,29 @@ QString TSelCol::Cell(const TSourceCursor& row) const
         s.fileColumn = FileColumn;
         s.column = row.ColumnIndex(FileColumn);
     }
-    if (s.column < 0)
-        throw TSourceError(QStringLiteral("В файле нет столбца ") + FileColumn);
-    return row.Value(s.column);
+    return s.column;
 }
 
 QString TSelCol::ReadValue(const TSourceCursor& row) const
 {
+    const int column = FileColumnIndex(row);
+    if (column < 0)
+        throw TSourceError(QStringLiteral("В файле нет столбца ") + FileColumn);
+    return CellValue(row.Value(column));
+}
+
+QString TSelCol::CellValue(const QString& cell) const
+{
+    State();
     switch (DataType) {
     case TextType: {
-        const QString cell = Cell(row);
         const QString cleaned = cell.isEmpty() ? cell : state_->processor->Clean(cell, state_->options);
         if (cleaned.isEmpty())
             return Role == 2 ? QStringLiteral("'<пусто>'") : QStringLiteral("NULL");
         return SqlQuote(FileValueContent(cleaned));
     }
     case NumberType: {
-        const QString number = NormalizeNumber(Cell(row));
+        const QString number = NormalizeNumber(cell);
         if (number == QLatin1String("NULL") || Divisor == 1.0 || Divisor == 0.0)
             return number;
         // Written out without an exponent: "1e-05" would normalise to another number.
@@ -180,7 +186,6 @@ QString TSelCol::ReadValue(const TSourceCursor& row) const
         return QStringLiteral(" ROUND( ") + number + QStringLiteral(" / ") + divisor + QStringLiteral(", 3 ) ");
     }
     case FlagType: {
-        const QString cell = Cell(row);
         if (cell.isEmpty())
             return QStringLiteral("'0'");
         return state_->processor->Clean(cell, state_->options).isEmpty() ? QStringLiteral("'0'")

@@ -107,6 +107,11 @@ public:
     // escaped text, a normalised number, a '0'/'1' flag, or empty for other types. A file
     // column the table does not have is an error (TSourceError).
     QString ReadValue(const TSourceCursor& row) const;
+    // The same for a cell already read from FileColumnIndex.
+    QString CellValue(const QString& cell) const;
+    // FileColumn's index in the cursor's columns, -1 when the table lacks it; looked up
+    // once per cursor, not once per row.
+    int FileColumnIndex(const TSourceCursor& row) const;
 
     // RegExprPattern compiled, as the cleanup uses it.
     const QRegularExpression& ColumnRegExpr() const;
@@ -126,7 +131,6 @@ public:
 private:
     struct ReadState;
     const ReadState& State() const;
-    QString Cell(const TSourceCursor& row) const;
 
     // What ReadValue needs per cell, built once and rebuilt only when the column's
     // properties or the cleanup settings change.

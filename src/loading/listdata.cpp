@@ -223,14 +223,16 @@ QString TListData::BuildValuesTuple(const TSourceCursor& row)
     QString tuple;
     const TSelCol* producer = nullptr;
     for (TSelCol* col : InsertColumns) {
-        const QString cell = row.Value(col->FileColumn).trimmed();
+        const int column = col->FileColumnIndex(row);
+        const QString cell = column < 0 ? QString() : row.Value(column);
         QString value;
-        if (cell.isEmpty() && col->SkipRowIfEmpty) {
+        if (col->SkipRowIfEmpty && QStringView(cell).trimmed().isEmpty()) {
             if (!col->UseDefaultIfEmpty)
                 return QString();
             value = col->DefaultValue;
         } else {
-            value = col->ReadValue(row);
+            // A column the file lacks is reported by ReadValue.
+            value = column < 0 ? col->ReadValue(row) : col->CellValue(cell);
             if (value.isEmpty())
                 value = QStringLiteral("NULL");
         }

@@ -181,9 +181,14 @@ void TSessionHelper::StartAttempt()
 
 void TSessionHelper::SetSize(int rows)
 {
-    if (size_ == -1)
+    if (size_ == -1) {
         size_ = rows;
-    else if (rows != size_)
+        // Kept in the row too, so that a resume notices a file that changed meanwhile
+        // instead of skipping the wrong rows.
+        if (id_ != 0)
+            connection_.Execute(QStringLiteral("UPDATE upload_sessions SET size = ") + Quoted(size_) +
+                                QStringLiteral(" WHERE id = ") + Quoted(id_));
+    } else if (rows != size_)
         throw TError(QStringLiteral("Размер ранее загружаемого и текущего прайса не совпадает"));
 }
 

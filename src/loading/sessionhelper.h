@@ -33,8 +33,9 @@ public:
 
     // Counts an attempt; writes the row the first time.
     void StartAttempt();
-    // The row count of the file; a count that differs from an earlier one raises
-    // "Размер ранее загружаемого и текущего прайса не совпадает".
+    // The row count of the file, stored in the row when first known; a count that
+    // differs from an earlier one (of this object or of the interrupted attempt it
+    // resumes) raises "Размер ранее загружаемого и текущего прайса не совпадает".
     void SetSize(int rows);
     // The statement that records `rows` source rows as stored; the inserter runs it after
     // the batch that stores them.

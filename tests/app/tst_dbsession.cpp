@@ -4,7 +4,7 @@
 #include "app/offerreconnect.h"
 #include "sessionprompts.h"
 #include "testdatabase.h"
-
+#include "settingsstore.h"
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -12,6 +12,7 @@
 #include <QTest>
 
 using namespace velmar;
+using velmar::test::TestSettingsStore;
 using velmar::test::SessionPrompts;
 using velmar::test::SiteOf;
 using velmar::test::TestDatabase;
@@ -23,13 +24,6 @@ const QString ConnectFailurePrefix =
 const QString ReconnectQuestion = QStringLiteral(
     "Связь с сервером базы данных прервалась!\nПовторить попытку соединения?\n\n"
     "По истечении 30 секунд сеанс завершится автоматически.");
-
-void ClearStore()
-{
-    QSettings store(QStringLiteral("Norvex"), QStringLiteral("Velmar"));
-    store.clear();
-    store.sync();
-}
 
 bool StoredAutoClose()
 {
@@ -47,7 +41,7 @@ class TestDbSession : public QObject {
     std::unique_ptr<SessionPrompts> prompts_;
     std::unique_ptr<TDbSession> session_;
     std::unique_ptr<TDbConnection> own_;  // the test's own look at the databases
-    QTemporaryDir storeDir_;  // the settings store of this test alone
+    TestSettingsStore store_;
 
     TDbConnection& Own()
     {
@@ -78,15 +72,12 @@ class TestDbSession : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        QStandardPaths::setTestModeEnabled(true);
-        QVERIFY(storeDir_.isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, storeDir_.path());
-        QVERIFY(QSettings(QStringLiteral("Norvex"), QStringLiteral("Velmar")).fileName().startsWith(storeDir_.path()));
+        QVERIFY(store_.IsPrivate());
     }
 
     void init()
     {
-        ClearStore();
+        TestSettingsStore::Clear();
         Config() = TConfig();
         db_ = std::make_unique<TestDatabase>();
         prompts_ = std::make_unique<SessionPrompts>();
@@ -100,7 +91,7 @@ private Q_SLOTS:
         own_.reset();
         prompts_.reset();
         db_.reset();
-        ClearStore();
+        TestSettingsStore::Clear();
     }
 
     void opensTheSessionFromTheSitesAnswer()

@@ -177,8 +177,22 @@ private Q_SLOTS:
         } catch (const TError& e) {
             QCOMPARE(e.Message(), QStringLiteral("Размер ранее загружаемого и текущего прайса не совпадает"));
         }
-        // The row keeps the size it was written with.
-        QCOMPARE(value(QStringLiteral("SELECT size FROM upload_sessions")), QStringLiteral("-1"));
+        // The row keeps the first size, so that a resume compares the file with it.
+        QCOMPARE(value(QStringLiteral("SELECT size FROM upload_sessions")), QStringLiteral("2000"));
+    }
+
+    void resumeOfAChangedFileIsRefused()
+    {
+        auto first = std::make_unique<TSessionHelper>(conn_, Login, QStringLiteral("pricelist"), 3);
+        first->StartAttempt();
+        first->SetSize(2000);
+        first.reset();
+        std::unique_ptr<TSessionHelper> found = TSessionHelper::FindInterrupted(conn_, Login);
+        QVERIFY(found);
+        QCOMPARE(found->Size(), 2000);
+        found->SetSize(2000);
+        QVERIFY_THROWS_EXCEPTION(TError, found->SetSize(1999));
+        found->CloseSession();
     }
 
     // A session whose object still lives is running; once it is gone without being

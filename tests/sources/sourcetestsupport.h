@@ -4,6 +4,7 @@
 // stand-ins for the operator.
 
 #include "app/operatorprompts.h"
+#include "sources/sourcereader.h"
 #include "sources/textformatchooser.h"
 
 #include <QDir>
@@ -12,7 +13,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+
 namespace velmar::test {
+
+using TRows = QList<QStringList>;
 
 inline QString FixturePath(const QString& name)
 {
@@ -30,6 +35,41 @@ inline QByteArray ReadFile(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The connection string the file access builds for a workbook: "Excel 12.0" for xlsx,
+// "Excel 8.0" for xls.
+inline QString ExcelConnection(const QString& path, bool xlsx = true)
+{
+    return QStringLiteral("Provider=Microsoft.") + (xlsx ? QStringLiteral("ACE.OLEDB.12.0") : QStringLiteral("Jet.OLEDB.4.0")) +
+           QStringLiteral(";Data Source=") + path + QStringLiteral(";Extended Properties=\"Excel ") +
+           (xlsx ? QStringLiteral("12.0") : QStringLiteral("8.0")) +
+           QStringLiteral(";HDR=No;IMEX=1;CHARSET=utf8;CODEPAGE=UTF8;\";Persist Security Info=False;");
+}
+
+// The column names, then every row of a table.
+inline TRows ReadAll(TSourceReader& reader, const QString& table)
+{
+    auto cursor = reader.Query(QStringLiteral("SELECT * FROM [%1]").arg(table));
+    TRows rows{cursor->ColumnNames()};
+    while (cursor->Next()) {
+        QStringList row;
+        for (int i = 0; i < cursor->ColumnNames().size(); ++i)
+            row.append(cursor->Value(i));
+        rows.append(row);
+    }
+    return rows;
+}
+
+// The message of the TSourceError a step throws; empty when it throws none.
+inline QString ErrorOf(const std::function<void()>& step)
+{
+    try {
+        step();
+    } catch (const TSourceError& e) {
+        return e.Message();
+    }
+    return QString();
 }
 
 struct TRecordedBox {

@@ -1,3 +1,4 @@
+#include "sourcetestsupport.h"
 #include "accessfixture.h"
 
 #include "sources/accessreader.h"
@@ -10,32 +11,8 @@
 using namespace velmar;
 using namespace velmar::test;
 
-using TRows = QList<QStringList>;
-
 namespace {
 
-TRows ReadAll(TSourceReader& reader, const QString& table)
-{
-    auto cursor = reader.Query(QStringLiteral("SELECT * FROM [%1]").arg(table));
-    TRows rows{cursor->ColumnNames()};
-    while (cursor->Next()) {
-        QStringList row;
-        for (int i = 0; i < cursor->ColumnNames().size(); ++i)
-            row.append(cursor->Value(i));
-        rows.append(row);
-    }
-    return rows;
-}
-
-QString ErrorOf(const std::function<void()>& step)
-{
-    try {
-        step();
-    } catch (const TSourceError& e) {
-        return e.Message();
-    }
-    return QString();
-}
 
 }  // namespace
 

@@ -1,3 +1,4 @@
+#include "sourcetestsupport.h"
 #include "sources/dbfreader.h"
 #include "sources/sourcereaderopen.h"
 
@@ -11,8 +12,7 @@
 #include <functional>
 
 using namespace velmar;
-
-using TRows = QList<QStringList>;
+using namespace velmar::test;
 
 namespace {
 
@@ -41,29 +41,6 @@ bool Truncate(const QString& path, qint64 size)
     return f.resize(size);
 }
 
-// The column names, then every row.
-TRows ReadAll(TSourceReader& reader, const QString& table)
-{
-    auto cursor = reader.Query(QStringLiteral("SELECT * FROM [%1]").arg(table));
-    TRows rows{cursor->ColumnNames()};
-    while (cursor->Next()) {
-        QStringList row;
-        for (int i = 0; i < cursor->ColumnNames().size(); ++i)
-            row.append(cursor->Value(i));
-        rows.append(row);
-    }
-    return rows;
-}
-
-QString ErrorOf(const std::function<void()>& step)
-{
-    try {
-        step();
-    } catch (const TSourceError& e) {
-        return e.Message();
-    }
-    return QString();
-}
 
 }  // namespace
 

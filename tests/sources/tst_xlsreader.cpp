@@ -8,17 +8,6 @@
 using namespace velmar;
 using namespace velmar::test;
 
-namespace {
-
-QString XlsConnection(const QString& path)
-{
-    return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + path +
-           QStringLiteral(";Extended Properties=\"Excel 8.0;HDR=No;IMEX=1;CHARSET=utf8;CODEPAGE=UTF8;\";Persist "
-                          "Security Info=False;");
-}
-
-}  // namespace
-
 class TestXlsReader : public QObject {
     Q_OBJECT
 
@@ -27,7 +16,7 @@ private Q_SLOTS:
     // no value for the booleans LibreOffice writes as formula results.
     void pricesSheet()
     {
-        auto reader = TSourceReader::Open(XlsConnection(FixturePath(QStringLiteral("prices.xls"))));
+        auto reader = TSourceReader::Open(ExcelConnection(FixturePath(QStringLiteral("prices.xls")), false));
         QCOMPARE(reader->TableNames(),
                  (QStringList{QStringLiteral("Прайс$"), QStringLiteral("'Sheet 1$'"), QStringLiteral("Empty$")}));
         auto cursor = reader->Query(QStringLiteral("SELECT * FROM [Прайс$]"));
@@ -73,7 +62,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("renamed.xls"));
         QVERIFY(QFile::copy(FixturePath(QStringLiteral("prices.xlsx")), path));
-        auto reader = TSourceReader::Open(XlsConnection(path));
+        auto reader = TSourceReader::Open(ExcelConnection(path, false));
         QCOMPARE(reader->RowCount(QStringLiteral("Прайс$")), qint64(9));
     }
 
@@ -97,7 +86,7 @@ private Q_SLOTS:
         const QString path = dir.filePath(QStringLiteral("book.xls"));
         WriteFile(path, content);
         try {
-            auto reader = TSourceReader::Open(XlsConnection(path));
+            auto reader = TSourceReader::Open(ExcelConnection(path, false));
             for (const QString& table : reader->TableNames()) {
                 auto cursor = reader->OpenTable(table);
                 while (cursor->Next()) {

@@ -11,17 +11,6 @@
 using namespace velmar;
 using namespace velmar::test;
 
-namespace {
-
-QString ExcelConnection(const QString& path)
-{
-    return QStringLiteral("Provider=Microsoft.ACE.OLEDB.12.0;Data Source=") + path +
-           QStringLiteral(";Extended Properties=\"Excel 12.0;HDR=No;IMEX=1;CHARSET=utf8;CODEPAGE=UTF8;\";Persist "
-                          "Security Info=False;");
-}
-
-}  // namespace
-
 class TestXlsxReader : public QObject {
     Q_OBJECT
 

@@ -1,6 +1,6 @@
 #include "app/config.h"
 #include "app/ui/configdialog.h"
-
+#include "settingsstore.h"
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -19,15 +19,9 @@
 using velmar::Config;
 using velmar::TConfig;
 using velmar::TfrmConfig;
+using velmar::test::TestSettingsStore;
 
 namespace {
-
-void ClearStore()
-{
-    QSettings store(QStringLiteral("Norvex"), QStringLiteral("Velmar"));
-    store.clear();
-    store.sync();
-}
 
 QVariantMap StoreContents()
 {
@@ -97,12 +91,12 @@ private Q_SLOTS:
     }
     void init()
     {
-        ClearStore();
+        TestSettingsStore::Clear();
         Config() = TConfig();
     }
     void cleanup()
     {
-        ClearStore();
+        TestSettingsStore::Clear();
         Config() = TConfig();
     }
 

@@ -3,7 +3,7 @@
 #include "app/ui/mainform.h"
 #include "sessionprompts.h"
 #include "testdatabase.h"
-
+#include "settingsstore.h"
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -15,6 +15,7 @@
 #include <QTest>
 
 using namespace velmar;
+using velmar::test::TestSettingsStore;
 using velmar::test::SessionPrompts;
 using velmar::test::SiteOf;
 using velmar::test::TestDatabase;
@@ -23,13 +24,6 @@ namespace {
 
 const QString Notice =
     QStringLiteral("Предыдущий сеанс работы был завершен автоматически из-за обрыва соединения.");
-
-void ClearStore()
-{
-    QSettings store(QStringLiteral("Norvex"), QStringLiteral("Velmar"));
-    store.clear();
-    store.sync();
-}
 
 bool StoredAutoClose()
 {
@@ -60,7 +54,7 @@ class TestMainForm : public QObject {
     std::unique_ptr<TestDatabase> db_;
     std::unique_ptr<SessionPrompts> prompts_;
     std::unique_ptr<TDbSession> session_;
-    QTemporaryDir storeDir_;  // the settings store of this test alone
+    TestSettingsStore store_;
 
     std::unique_ptr<TMainForm> NewForm()
     {
@@ -82,15 +76,12 @@ class TestMainForm : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        QStandardPaths::setTestModeEnabled(true);
-        QVERIFY(storeDir_.isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, storeDir_.path());
-        QVERIFY(QSettings(QStringLiteral("Norvex"), QStringLiteral("Velmar")).fileName().startsWith(storeDir_.path()));
+        QVERIFY(store_.IsPrivate());
     }
 
     void init()
     {
-        ClearStore();
+        TestSettingsStore::Clear();
         Config() = TConfig();
         db_ = std::make_unique<TestDatabase>();
         prompts_ = std::make_unique<SessionPrompts>();
@@ -102,7 +93,7 @@ private Q_SLOTS:
         session_.reset();
         prompts_.reset();
         db_.reset();
-        ClearStore();
+        TestSettingsStore::Clear();
     }
 
     void statusBarShowsTheConnectionState()
