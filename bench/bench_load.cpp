@@ -3,11 +3,13 @@
 //   upload  rows/s of reading, cleaning and inserting into the work table;
 //   merge   seconds of the server operations and the commit;
 //   (a) LOAD DATA LOCAL INFILE of the rows into an identical work table (mariadb client);
-//   (b) the same rows as ready-made 501-tuple INSERT statements over one connection;
+//   (b) the same rows as ready-made 501-tuple INSERT statements over one connection, on a
+//       fresh database before, between and after the two full engine loads;
 //   (c) one INSERT ... SELECT of the work table into an empty copy of detail;
 // and the peak resident memory of each load, at a tenth of the rows and at all of them.
 // Usage: bench_load [ROWS] (default 1000000).
 #include "app/applog.h"
+#include "app/codepage.h"
 #include "app/automatize.h"
 #include "app/config.h"
 #include "app/dbsession.h"
@@ -29,6 +31,7 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThread>
 
 #include <soci/soci.h>
 #include <zip.h>
@@ -251,16 +254,52 @@ void OpenSession(const TestDatabase& db)
     session.Connection().Execute(QStringLiteral("SET AUTOCOMMIT=1"));
 }
 
+// Lets the server write out what the previous run left (dirty pages, purge of dropped
+// tables) so that every timed run starts from a quiet server.
+void WaitForQuietServer()
+{
+    TDbConnection server;
+    server.Open(TestDatabase::serverAccount().connectionString());
+    const auto value = [&](const QString& sql) { return server.QueryValue(sql).value_or(QString()).toLongLong(); };
+    const qint64 pct = value(QStringLiteral("SELECT @@GLOBAL.innodb_max_dirty_pages_pct"));
+    server.Execute(QStringLiteral("SET GLOBAL innodb_max_dirty_pages_pct = 0"));
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 120000 &&
+           (value(QStringLiteral("SELECT VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS "
+                                 "WHERE VARIABLE_NAME = 'INNODB_BUFFER_POOL_PAGES_DIRTY'")) > 100 ||
+            value(QStringLiteral("SELECT COUNT FROM information_schema.INNODB_METRICS "
+                                 "WHERE NAME = 'trx_rseg_history_len'")) > 1000))
+        QThread::msleep(200);
+    server.Execute(QStringLiteral("SET GLOBAL innodb_max_dirty_pages_pct = ") + QString::number(pct));
+}
+
 struct TLoadFigures {
     double uploadSeconds = 0;
     double mergeSeconds = 0;
     double peakMb = 0;
+    QString inserter;  // the inserter's own account: writing, and waiting for file rows
 };
+
+// The detail of the last entry under heading in the application log.
+QString LastLogDetail(const QString& heading)
+{
+    QFile f(LogFileName());
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    const QString log = FromCp1251(f.readAll());
+    const qsizetype at = log.lastIndexOf(QStringLiteral("\r\n") + heading + QStringLiteral("\r\n"));
+    if (at < 0)
+        return QString();
+    const qsizetype from = at + heading.size() + 4;
+    return log.mid(from, log.indexOf(QStringLiteral("\r\n"), from) - from);
+}
 
 TLoadFigures LoadThroughEngine(const QString& file, bool workbook, int rows, std::unique_ptr<TShop>* keep = nullptr)
 {
     std::unique_ptr<TShop> shop = MakeShop(file, workbook);
     OpenSession(shop->db);
+    WaitForQuietServer();
     TStageTimes times;
     times.clock.start();
     ResetPeakRss();
@@ -287,6 +326,7 @@ TLoadFigures LoadThroughEngine(const QString& file, bool workbook, int rows, std
     figures.peakMb = PeakRssMb();
     figures.uploadSeconds = double(times.starts.value(CheckStage) - times.starts.value(ReadingStage)) / 1e9;
     figures.mergeSeconds = double(end - times.starts.value(times.firstOperation)) / 1e9;
+    figures.inserter = LastLogDetail(QStringLiteral("Вставка во временную таблицу"));
     if (keep)
         *keep = std::move(shop);
     return figures;
@@ -351,6 +391,39 @@ double Seconds(const std::function<void()>& step)
     timer.start();
     step();
     return double(timer.nsecsElapsed()) / 1e9;
+}
+
+// (b) on a database of its own, in the state a fresh load meets: the csv rows as the
+// load builds them, sent over one connection into an empty work table.
+double InsertStatementsBaseline(const QString& csv, int rows)
+{
+    std::unique_ptr<TShop> shop = MakeShop(csv, false);
+    OpenSession(shop->db);
+    TDbConnection& connection = DbSession().Connection();
+    WaitForQuietServer();
+    TListRecord record;
+    record.Load(connection, QStringLiteral("detaillist"), QStringLiteral("detaillist_id"), shop->listId,
+                FindListKind(QStringLiteral("detaillist"))->extraSelect(DbSession(), shop->listId));
+    std::unique_ptr<TListData> loader = FindListKind(QStringLiteral("detaillist"))->create(&record, nullptr);
+    loader->LoadSettings();
+    loader->SessionId = 999998;
+    loader->CreateTempTable(connection);
+    double building = 0;
+    const std::vector<std::string> statements =
+        BuildStatements(csv, connection, shop->listId, loader->GetTempTableName(), true, &building);
+    soci::session& session = connection.Session();
+    const double seconds = Seconds([&] {
+        for (const std::string& statement : statements)
+            session << statement;
+    });
+    const std::optional<QString> stored =
+        connection.QueryValue(QStringLiteral("SELECT COUNT(*) FROM ") + loader->GetTempTableName());
+    if (stored.value_or(QString()).toInt() != rows) {
+        Out() << "the baseline stored " << stored.value_or(QString()) << " rows of " << rows << Qt::endl;
+        std::exit(1);
+    }
+    connection.Close();
+    return seconds;
 }
 
 // LOAD DATA through the server's own client; its account goes in a file only we can read.
@@ -418,14 +491,23 @@ int main(int argc, char* argv[])
           << QFileInfo(csv).size() / 1048576 << " MB, xlsx " << QFileInfo(xlsx).size() / 1048576 << " MB)"
           << Qt::endl;
 
+    // The server's speed drifts over a run (its own background work, other jobs on the
+    // machine): each engine load is compared with the mean of the (b) runs just before and
+    // just after it.
     const TLoadFigures small = LoadThroughEngine(smallCsv, false, rows / 10);
+    std::vector<double> baselines{InsertStatementsBaseline(csv, rows)};
     std::unique_ptr<TShop> shop;
     const TLoadFigures text = LoadThroughEngine(csv, false, rows, &shop);
+    baselines.push_back(InsertStatementsBaseline(csv, rows));
     const TLoadFigures book = LoadThroughEngine(xlsx, true, rows);
+    baselines.push_back(InsertStatementsBaseline(csv, rows));
+    const double textBaseline = (baselines[0] + baselines[1]) / 2;
+    const double bookBaseline = (baselines[1] + baselines[2]) / 2;
     for (const auto& [name, f, n] : {std::tuple{"csv, a tenth", small, rows / 10}, std::tuple{"csv", text, rows},
                                      std::tuple{"xlsx", book, rows}}) {
         Out() << "engine " << name << ": upload " << f.uploadSeconds << " s = " << qRound(n / f.uploadSeconds)
-              << " rows/s; merge " << f.mergeSeconds << " s; peak RSS " << f.peakMb << " MB" << Qt::endl;
+              << " rows/s (inserter: " << f.inserter << "); merge " << f.mergeSeconds << " s; peak RSS " << f.peakMb
+              << " MB" << Qt::endl;
     }
 
     // The same rows without the engine, on the database of the csv load.
@@ -441,20 +523,16 @@ int main(int argc, char* argv[])
     loader->CreateTempTable(connection);
     const QString table = loader->GetTempTableName();
 
+    WaitForQuietServer();
     const double loadData = LoadData(shop->db, tsv, table, work.path());
-    connection.Execute(QStringLiteral("TRUNCATE TABLE ") + table);
 
     double building = 0;
     double buildingBook = 0;
     BuildStatements(xlsx, connection, shop->listId, table, false, &buildingBook);
-    const std::vector<std::string> statements = BuildStatements(csv, connection, shop->listId, table, true, &building);
-    soci::session& session = connection.Session();
-    const double inserts = Seconds([&] {
-        for (const std::string& statement : statements)
-            session << statement;
-    });
+    BuildStatements(csv, connection, shop->listId, table, false, &building);
 
     connection.Execute(QStringLiteral("CREATE TABLE detail_copy LIKE detail"));
+    WaitForQuietServer();
     const double insertSelect = Seconds([&] {
         connection.Execute(QStringLiteral("INSERT INTO detail_copy (detaillist_id, code, prd_id, name, weight) "
                                           "SELECT %1, pft.code, pn.prd_id, pft.name, pft.detail_weight FROM %2 pft "
@@ -466,13 +544,14 @@ int main(int argc, char* argv[])
     connection.Close();
 
     Out() << "(a) LOAD DATA LOCAL INFILE: " << loadData << " s = " << qRound(rows / loadData) << " rows/s" << Qt::endl;
-    Out() << "(b) 501-tuple INSERT statements: " << inserts << " s = " << qRound(rows / inserts)
-          << " rows/s" << Qt::endl;
+    Out() << "(b) 501-tuple INSERT statements, before, between and after the engine loads: " << baselines[0]
+          << " s, " << baselines[1] << " s, " << baselines[2] << " s = " << qRound(rows / baselines[1]) << " rows/s"
+          << Qt::endl;
     Out() << "reading, cleaning and building the statements alone: csv " << building << " s, xlsx " << buildingBook
           << " s" << Qt::endl;
     Out() << "(c) INSERT ... SELECT into detail: " << insertSelect << " s" << Qt::endl;
-    Out() << "ratios: upload rate / (b): csv " << (rows / text.uploadSeconds) / (rows / inserts) << ", xlsx "
-          << (rows / book.uploadSeconds) / (rows / inserts) << "; upload rate / (a): csv "
+    Out() << "ratios: upload rate / (b) around it: csv " << textBaseline / text.uploadSeconds << ", xlsx "
+          << bookBaseline / book.uploadSeconds << "; upload rate / (a): csv "
           << (rows / text.uploadSeconds) / (rows / loadData) << "; merge / (c): csv " << text.mergeSeconds / insertSelect
           << ", xlsx " << book.mergeSeconds / insertSelect << "; peak RSS full / tenth: "
           << text.peakMb / small.peakMb << Qt::endl;

@@ -3,6 +3,8 @@
 #include "app/dbconnection.h"
 #include "loading/insertqueue.h"
 
+#include <QElapsedTimer>
+
 namespace velmar {
 
 TInsertDataThread::TInsertDataThread(QString connectionString)
@@ -63,22 +65,30 @@ void TInsertDataThread::Run()
         Fail(QString::fromUtf8(e.what()));
         return;
     }
+    QElapsedTimer clock;
+    clock.start();
     while (std::optional<TInsertUnit> unit = queue_->Pop()) {
+        waitingNs_ += clock.nsecsElapsed();
+        clock.start();
+        // Plain statements: the driver's own transaction calls switch autocommit off and
+        // on around every unit, two more round trips per batch.
         try {
-            connection.BeginTransaction();
+            connection.Execute(QStringLiteral("START TRANSACTION"));
             connection.Execute(unit->insert);
             connection.Execute(unit->progress);
-            connection.Commit();
+            connection.Execute(QStringLiteral("COMMIT"));
         } catch (const std::exception& e) {
             const QString message = QString::fromUtf8(e.what());
             try {
-                connection.Rollback();
+                connection.Execute(QStringLiteral("ROLLBACK"));
             } catch (const std::exception&) {
                 // The connection is gone; the server drops the transaction with it.
             }
             Fail(message);
             return;
         }
+        busyNs_ += clock.nsecsElapsed();
+        clock.start();
     }
 }
 

@@ -38,6 +38,12 @@ public:
     // Failed() is true.
     const QString& ErrorText() const { return errorText_; }
 
+    // Where the thread's time went, read after Wait(): executing units, and waiting for
+    // the next one while the load still read the file. A load whose inserter waits is
+    // held back by reading and cleaning, not by the server.
+    double BusySeconds() const { return busyNs_ / 1e9; }
+    double WaitingSeconds() const { return waitingNs_ / 1e9; }
+
 private:
     void Run();
     void Fail(const QString& message);
@@ -47,6 +53,8 @@ private:
     std::thread thread_;
     std::atomic<bool> failed_{false};
     QString errorText_;
+    qint64 busyNs_ = 0;
+    qint64 waitingNs_ = 0;
 };
 
 }  // namespace velmar

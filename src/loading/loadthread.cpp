@@ -243,6 +243,11 @@ void TPricelistLoadThread::StopInserter()
     inserter_->Wait();
     if (inserter_->Failed())
         Abort(inserter_->ErrorText());
+    // Tells an admin whether a slow upload waited for the server or for the file.
+    WriteAppLog(QStringLiteral("Вставка во временную таблицу"),
+                QStringLiteral("запись %1 с, ожидание строк файла %2 с")
+                    .arg(inserter_->BusySeconds(), 0, 'f', 1)
+                    .arg(inserter_->WaitingSeconds(), 0, 'f', 1));
     inserter_.reset();
     queue_.reset();
     WriteAppLog(QStringLiteral("upload end"), QString());
