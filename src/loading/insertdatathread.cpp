@@ -65,15 +65,20 @@ void TInsertDataThread::Run()
         Fail(QString::fromUtf8(e.what()));
         return;
     }
+    try {
+        connection.Execute(QStringLiteral("SET AUTOCOMMIT=0"));
+    } catch (const std::exception& e) {
+        Fail(QString::fromUtf8(e.what()));
+        return;
+    }
     QElapsedTimer clock;
     clock.start();
     while (std::optional<TInsertUnit> unit = queue_->Pop()) {
         waitingNs_ += clock.nsecsElapsed();
         clock.start();
-        // Plain statements: the driver's own transaction calls switch autocommit off and
-        // on around every unit, two more round trips per batch.
+        // Autocommit is off: the insert opens the unit's transaction, the commit ends it.
+        // Every round trip counts here, as the server idles while the next statement comes.
         try {
-            connection.Execute(QStringLiteral("START TRANSACTION"));
             connection.Execute(unit->insert);
             connection.Execute(unit->progress);
             connection.Execute(QStringLiteral("COMMIT"));
