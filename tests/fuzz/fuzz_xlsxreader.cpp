@@ -9,14 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const fuzz::TMemoryFile file(data, size);
     try {
         TXlsxReader reader(file.Path());
-        for (const QString& table : reader.TableNames()) {
-            reader.RowCount(table);
-            auto cursor = reader.OpenTable(table);
-            while (cursor->Next()) {
-                for (int c = 0; c < cursor->ColumnNames().size(); ++c)
-                    cursor->Value(c);
-            }
-        }
+        fuzz::ReadEverything(reader);
     } catch (const TSourceError&) {
     }
     return 0;

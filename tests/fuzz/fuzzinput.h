@@ -2,6 +2,8 @@
 
 // The fuzz input as a file: the readers open files by path.
 
+#include "sources/sourcereader.h"
+
 #include <QString>
 
 #include <sys/mman.h>
@@ -36,5 +38,18 @@ public:
 private:
     int fd_;
 };
+
+// Every table of a reader: its row count, then every cell of every row.
+inline void ReadEverything(TSourceReader& reader)
+{
+    for (const QString& table : reader.TableNames()) {
+        reader.RowCount(table);
+        auto cursor = reader.OpenTable(table);
+        while (cursor->Next()) {
+            for (int c = 0; c < cursor->ColumnNames().size(); ++c)
+                cursor->Value(c);
+        }
+    }
+}
 
 }  // namespace velmar::fuzz
