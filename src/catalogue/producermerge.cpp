@@ -101,8 +101,8 @@ QList<TMergeStage> MergeStages(bool loadMode, qint32 superfluous, qint32 target)
     return stages;
 }
 
-}  // namespace
-
+// The work tables of a pair that stopped half-way; dropping a temporary table leaves the
+// transaction open. A failure is logged only: they go with the connection anyway.
 void DropMergeWorkTables(TDbConnection& connection)
 {
     const QString sql = u"DROP TEMPORARY TABLE IF EXISTS _dc_replace, _dr_replace, _delete_detail"_s;
@@ -113,6 +113,8 @@ void DropMergeWorkTables(TDbConnection& connection)
         WriteAppLog(u"Завершение..."_s, QString::fromUtf8(e.what()));
     }
 }
+
+}  // namespace
 
 void FillProducerNames(TDbConnection& connection)
 {
@@ -158,6 +160,8 @@ bool MergeProducerPair(const TPairOfProducers& pair, TDbConnection& connection, 
         }
         return true;
     } catch (const std::exception& e) {
+        if (!loadMode)
+            DropMergeWorkTables(connection);
         if (thread && thread->CancelRequested())
             return false;
         const QString text = u"Слияние производителей не удалось!\n\nОШИБКА:"_s + QString::fromUtf8(e.what()) +

@@ -25,10 +25,6 @@ void FillProducerNames(TDbConnection& connection);
 bool MergeProducerPair(const TPairOfProducers& pair, TDbConnection& connection, bool loadMode,
                        TSliyaniePrdThread* thread = nullptr);
 
-// Drops the work tables a pair that stopped half-way left on the connection; a failure
-// is logged only (they go with the connection anyway).
-void DropMergeWorkTables(TDbConnection& connection);
-
 // Merges the pairs in order, without a thread; stops at the first pair that fails.
 bool MergeProducerPairs(const TPairOfProducersList& pairs, TDbConnection& connection, bool loadMode);
 

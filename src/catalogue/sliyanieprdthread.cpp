@@ -112,7 +112,6 @@ void TSliyaniePrdThread::RunPairs()
     }
     ShowProgress();
     CloseTransaction();
-    DropMergeWorkTables(*connection_);
     try {
         connection_->Execute(u"SET AUTOCOMMIT=1"_s);
     } catch (const std::exception& e) {

@@ -85,6 +85,10 @@ struct TSelCol::ReadState {
     QString fileColumn;
     int column = -1;
 
+    // Divisor as the statements write it, for the Divisor it was made from.
+    double divisor = 1.0;
+    QString divisorText;
+
     bool Matches(const TSelCol& c, const TConfig& now) const
     {
         return dataType == c.DataType && role == c.Role && trimValue == c.TrimValue &&
@@ -180,10 +184,13 @@ QString TSelCol::CellValue(const QString& cell) const
         const QString number = NormalizeNumber(cell);
         if (number == QLatin1String("NULL") || Divisor == 1.0 || Divisor == 0.0)
             return number;
-        // Written out without an exponent: "1e-05" would normalise to another number.
-        const QString divisor =
-            NormalizeNumber(QString::number(Divisor, 'f', QLocale::FloatingPointShortest));
-        return QStringLiteral(" ROUND( ") + number + QStringLiteral(" / ") + divisor + QStringLiteral(", 3 ) ");
+        ReadState& s = *state_;
+        if (s.divisorText.isEmpty() || s.divisor != Divisor) {
+            // Written out without an exponent: "1e-05" would normalise to another number.
+            s.divisor = Divisor;
+            s.divisorText = NormalizeNumber(QString::number(Divisor, 'f', QLocale::FloatingPointShortest));
+        }
+        return QStringLiteral(" ROUND( ") + number + QStringLiteral(" / ") + s.divisorText + QStringLiteral(", 3 ) ");
     }
     case FlagType: {
         if (cell.isEmpty())
