@@ -17,6 +17,7 @@
 #include "catalogue/progressview.h"
 #include "columns/listrecord.h"
 #include "loading/listdata.h"
+#include "loaders/listkinds.h"
 #include "loading/loadjob.h"
 #include "sources/filedata.h"
 #include "sources/sourcereader.h"
@@ -303,7 +304,7 @@ TLoadFigures LoadThroughEngine(const QString& file, bool workbook, int rows, std
     TStageTimes times;
     times.clock.start();
     ResetPeakRss();
-    TLoadJob job(DbSession(), *FindListKind(QStringLiteral("detaillist")), shop->listId,
+    TLoadJob job(DbSession(), *FindListKind(TListKindId::Nomenclature), shop->listId,
                  [&times](const TLoadTitles&) { return std::make_unique<TStageClock>(times); });
     qint64 end = 0;
     QObject::connect(&job, &TLoadJob::Finished, [&] { end = times.clock.nsecsElapsed(); });
@@ -341,10 +342,10 @@ std::vector<std::string> BuildStatements(const QString& file, TDbConnection& con
     timer.start();
     TListRecord record;
     record.Load(connection, QStringLiteral("detaillist"), QStringLiteral("detaillist_id"), listId,
-                FindListKind(QStringLiteral("detaillist"))->extraSelect(DbSession(), listId));
+                FindListKind(TListKindId::Nomenclature)->extraSelect(DbSession(), listId));
     TFileData data(file, QVariant());
     const bool workbook = data.IsExcel();
-    std::unique_ptr<TListData> loader = FindListKind(QStringLiteral("detaillist"))->create(&record, nullptr);
+    std::unique_ptr<TListData> loader = FindListKind(TListKindId::Nomenclature)->create(&record, nullptr);
     loader->LoadSettings();
     if (workbook) {
         // The csv list's mapping, moved to the workbook's columns and header row.
@@ -403,8 +404,8 @@ double InsertStatementsBaseline(const QString& csv, int rows)
     WaitForQuietServer();
     TListRecord record;
     record.Load(connection, QStringLiteral("detaillist"), QStringLiteral("detaillist_id"), shop->listId,
-                FindListKind(QStringLiteral("detaillist"))->extraSelect(DbSession(), shop->listId));
-    std::unique_ptr<TListData> loader = FindListKind(QStringLiteral("detaillist"))->create(&record, nullptr);
+                FindListKind(TListKindId::Nomenclature)->extraSelect(DbSession(), shop->listId));
+    std::unique_ptr<TListData> loader = FindListKind(TListKindId::Nomenclature)->create(&record, nullptr);
     loader->LoadSettings();
     loader->SessionId = 999998;
     loader->CreateTempTable(connection);
@@ -516,8 +517,8 @@ int main(int argc, char* argv[])
     std::unique_ptr<TListData> loader;
     TListRecord record;
     record.Load(connection, QStringLiteral("detaillist"), QStringLiteral("detaillist_id"), shop->listId,
-                FindListKind(QStringLiteral("detaillist"))->extraSelect(DbSession(), shop->listId));
-    loader = FindListKind(QStringLiteral("detaillist"))->create(&record, nullptr);
+                FindListKind(TListKindId::Nomenclature)->extraSelect(DbSession(), shop->listId));
+    loader = FindListKind(TListKindId::Nomenclature)->create(&record, nullptr);
     loader->LoadSettings();
     loader->SessionId = 999999;
     loader->CreateTempTable(connection);

@@ -1,6 +1,7 @@
 #include "app/automatize.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace velmar {
 
@@ -65,16 +66,19 @@ QString valueOf(const QStringList& items, QLatin1String name)
     return QString();
 }
 
-int toInt(const QString& value)
+// The number of the item; a value that is not one of [min, max] reads as 0 and is noted.
+int intOf(const QStringList& items, QLatin1String name, QStringList& bad, int min = 0,
+          int max = std::numeric_limits<int>::max())
 {
+    const QString value = valueOf(items, name);
+    if (value.isEmpty())
+        return 0;
     bool ok = false;
     const int n = value.toInt(&ok, 10);
-    return ok ? n : 0;
-}
-
-int intOf(const QStringList& items, QLatin1String name)
-{
-    return toInt(valueOf(items, name));
+    if (ok && n >= min && n <= max)
+        return n;
+    bad << QString(name) + QLatin1Char('=') + value;
+    return 0;
 }
 
 }  // namespace
@@ -88,22 +92,22 @@ Automatize::Automatize(const QString& rawCommandLine)
         const QString value = valueOf(items, QLatin1String(name));
         if (value.isEmpty())
             break;
-        priceListIds.append(toInt(value));
+        priceListIds.append(intOf(items, QLatin1String(name), badValues_));
     }
-    if (const int id = intOf(items, QLatin1String("pricelist_id")); id != 0)
+    if (const int id = intOf(items, QLatin1String("pricelist_id"), badValues_); id != 0)
         priceListIds.append(id);
 
-    updateListId = intOf(items, QLatin1String("updpricelist_id"));
-    nomenclatureListId = intOf(items, QLatin1String("detaillist_id"));
-    crossListId = intOf(items, QLatin1String("crosslist_id"));
-    articleListId = intOf(items, QLatin1String("articlelist_id"));
+    updateListId = intOf(items, QLatin1String("updpricelist_id"), badValues_);
+    nomenclatureListId = intOf(items, QLatin1String("detaillist_id"), badValues_);
+    crossListId = intOf(items, QLatin1String("crosslist_id"), badValues_);
+    articleListId = intOf(items, QLatin1String("articlelist_id"), badValues_);
     connection = valueOf(items, QLatin1String("connection")).replace(u'~', u' ');
     login = valueOf(items, QLatin1String("login"));
     password = valueOf(items, QLatin1String("password"));
-    automaticConfirmation = intOf(items, QLatin1String("YES")) > 0;
-    closeAtEnd = intOf(items, QLatin1String("close")) > 0;
-    nomenclatureMode = intOf(items, QLatin1String("mode"));
-    updateOnlyMinutes = intOf(items, QLatin1String("UpdateOnly"));
+    automaticConfirmation = intOf(items, QLatin1String("YES"), badValues_) > 0;
+    closeAtEnd = intOf(items, QLatin1String("close"), badValues_) > 0;
+    nomenclatureMode = intOf(items, QLatin1String("mode"), badValues_, 0, 2);
+    updateOnlyMinutes = intOf(items, QLatin1String("UpdateOnly"), badValues_);
 }
 
 Automatize::Automatize(const QStringList& arguments)

@@ -36,6 +36,9 @@ public:
     bool HasConnection() const;
     // The text shown when the parameters are wrong.
     static QString HelpText();
+    // "name=value" of every numeric parameter whose value is not a number of its set
+    // (mode 0 to 2, ids and minutes not negative); such values read as 0 above.
+    const QStringList& BadValues() const { return badValues_; }
 
     // Set by the profile dialog; written into generated batch files.
     QString chosenProfileName;
@@ -61,6 +64,9 @@ public:
     // "UpdateOnly": load only when the file's time differs from the stored one by at
     // least this many minutes; 0 loads always.
     int updateOnlyMinutes = 0;
+
+private:
+    QStringList badValues_;
 };
 
 }  // namespace velmar

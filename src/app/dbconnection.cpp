@@ -4,6 +4,8 @@
 
 #include <soci/soci.h>
 
+#include <QRegularExpression>
+
 #include <ctime>
 
 namespace velmar {
@@ -199,9 +201,32 @@ soci::session& TDbConnection::Session()
     return *session_;
 }
 
+bool TDbConnection::CommitsImplicitly(QStringView sql)
+{
+    // Leading blanks and comments do not hide the statement's first words.
+    static const QRegularExpression lead(QStringLiteral(R"(\A(?:\s+|/\*.*?\*/|(?:--|#)[^\n]*(?:\n|\z))*)"),
+                                         QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression commits(
+        QStringLiteral(R"(\A(?:(?:ALTER|RENAME|TRUNCATE|GRANT|REVOKE|ANALYZE|OPTIMIZE|REPAIR|FLUSH|INSTALL|UNINSTALL|)"
+                       R"(BEGIN|(?:UN)?LOCK\s+TABLES?|START\s+TRANSACTION|(?:LOAD|CACHE)\s+INDEX)\b|)"
+                       R"(SET\s+(?:SESSION\s+|@@(?:SESSION\.)?)?AUTOCOMMIT\s*=\s*(?:1|ON)\b|)"
+                       R"((?:CREATE|DROP)\b(?!\s+(?:OR\s+REPLACE\s+)?TEMPORARY\b)))"),
+        QRegularExpression::CaseInsensitiveOption);
+    const qsizetype start = lead.match(sql).capturedLength();
+    return commits.match(sql.mid(start)).hasMatch();
+}
+
+void TDbConnection::CheckTransactionKept(const QString& sql) const
+{
+    if (inTransaction_ && implicitCommitsAllowed_.load() == 0 && CommitsImplicitly(sql))
+        throw TDbError(QStringLiteral("Оператор завершил бы транзакцию загрузки неявно и отменён: ") +
+                       sql.left(200));
+}
+
 qint64 TDbConnection::Execute(const QString& sql)
 {
     soci::session& s = Session();
+    CheckTransactionKept(sql);
     try {
         soci::statement st = (s.prepare << sql.toStdString());
         st.execute(true);
@@ -214,6 +239,7 @@ qint64 TDbConnection::Execute(const QString& sql)
 TDbQuery TDbConnection::Query(const QString& sql)
 {
     soci::session& s = Session();
+    CheckTransactionKept(sql);
     try {
         soci::rowset<soci::row> rows = (s.prepare << sql.toStdString());
         return TDbQuery(std::make_unique<TDbQuery::Cursor>(std::move(rows)));

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -87,11 +88,35 @@ public:
     void Rollback();
     bool InTransaction() const { return inTransaction_; }
 
+    // Whether the server ends an open transaction before it runs the statement (DDL on
+    // ordinary tables, TRUNCATE, LOCK TABLES, "SET AUTOCOMMIT=1" ...). While a transaction
+    // is open such a statement is refused, so that a rollback always undoes everything.
+    static bool CommitsImplicitly(QStringView sql);
+
+    // Lets statements that commit implicitly through while it lives: the shop's own
+    // templates run as their authors wrote them.
+    class TImplicitCommitAllowed {
+    public:
+        explicit TImplicitCommitAllowed(TDbConnection& connection) : connection_(connection)
+        {
+            ++connection_.implicitCommitsAllowed_;
+        }
+        ~TImplicitCommitAllowed() { --connection_.implicitCommitsAllowed_; }
+        TImplicitCommitAllowed(const TImplicitCommitAllowed&) = delete;
+        TImplicitCommitAllowed& operator=(const TImplicitCommitAllowed&) = delete;
+
+    private:
+        TDbConnection& connection_;
+    };
+
     soci::session& Session();
 
 private:
+    void CheckTransactionKept(const QString& sql) const;
+
     std::unique_ptr<soci::session> session_;
     bool inTransaction_ = false;
+    std::atomic<int> implicitCommitsAllowed_{0};
 };
 
 }  // namespace velmar

@@ -100,8 +100,10 @@ void THttpClient::Finish(QNetworkReply* reply)
         throw TError(QStringLiteral("Нет ответа от ") + reply->request().url().toString() +
                      QStringLiteral(" за ") + QString::number(TimeoutMs / 1000) + QStringLiteral(" с."));
     if (reply->error() != QNetworkReply::NoError) {
+        // The status of an earlier answer (a redirect) stays on the reply when the next hop
+        // fails at the connection or TLS level: that failure is the one to report.
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (status.isValid())
+        if (status.isValid() && status.toInt() >= 400)
             throw TError(QStringLiteral("HTTP/1.1 ") + QString::number(status.toInt()) + QLatin1Char(' ') +
                          reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
         throw TError(reply->errorString());

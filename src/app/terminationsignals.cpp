@@ -13,26 +13,35 @@ namespace velmar {
 namespace {
 
 int signalPipe[2] = {-1, -1};
+volatile sig_atomic_t signalsSeen = 0;
 
 void OnSignal(int)
 {
+    // Only async-signal-safe work here: the loop picks the byte up. A second signal means
+    // the orderly end takes too long for whoever sent it.
+    if (signalsSeen != 0)
+        ::_exit(1);
+    signalsSeen = 1;
     const char byte = 1;
-    // Only async-signal-safe work here: the loop picks the byte up.
     [[maybe_unused]] const auto n = ::write(signalPipe[1], &byte, 1);
 }
 
 }  // namespace
 
-TTerminationSignals::TTerminationSignals(QObject* parent) : QObject(parent)
+TTerminationSignals::TTerminationSignals(TMode mode, QObject* parent) : QObject(parent)
 {
+    signalsSeen = 0;
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
         return;
     notifier_ = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, [this] {
+    connect(notifier_, &QSocketNotifier::activated, this, [this, mode] {
         char byte;
         [[maybe_unused]] const auto n = ::read(signalPipe[0], &byte, 1);
         received_ = true;
-        QCoreApplication::exit(0);
+        Q_EMIT Requested();
+        // Sets the quit flag for good: every later event loop returns at once.
+        if (mode == TMode::QuitLoop)
+            QCoreApplication::exit(0);
     });
     struct sigaction action {};
     action.sa_handler = OnSignal;

@@ -108,7 +108,7 @@ TDetaillistData::TDetaillistData(TListRecord* listRecord, std::unique_ptr<TFileD
     language->Mappable = false;
     SetConstant(*language, QStringLiteral("for_lng_id"), QStringLiteral("lng_id"), QStringLiteral("LNG_NAME"));
     language->SpravInfo = std::make_unique<TSelColSpravInfo>(
-        TSelColSpravInfo{DbSession().IM_Base + QStringLiteral("._languages"), QStringLiteral("lng_id"),
+        TSelColSpravInfo{SqlIdentifier(DbSession().IM_Base) + QStringLiteral("._languages"), QStringLiteral("lng_id"),
                          QStringLiteral("lng_name"), QStringLiteral("lng_default = 0")});
     language->TrimValue = true;
 
@@ -130,33 +130,30 @@ bool TDetaillistData::HasTranslations() const
     return language && translation && InUse(*language) && InUse(*translation);
 }
 
-void TDetaillistData::CreateTempTable(TDbConnection& connection)
+QList<TListData::TWorkColumn> TDetaillistData::WorkColumns() const
 {
-    TListData::CreateTempTable(connection);
-    if (!HasTranslations())
-        return;
-    const QString temp = GetTempTableName();
-    // A resumed upload finds its table numbered already, and a second primary key would
-    // fail every attempt to resume it.
-    const bool numbered =
-        connection
-            .QueryValue(QStringLiteral("SELECT COUNT(*) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = "
-                                       "DATABASE() AND TABLE_NAME = ") +
-                        SqlQuote(temp) + QStringLiteral(" AND COLUMN_NAME = ") + SqlQuote(kLanguage) +
-                        QStringLiteral(" AND COLUMN_KEY = 'PRI'"))
-            .value_or(QStringLiteral("0")) != QLatin1String("0");
-    if (numbered)
-        return;
-    const QString translationType = Columns.FindByTmpName(kTranslation)->TmpType;
-    for (const QString& sql :
-         {QStringLiteral("ALTER TABLE ") + temp + QStringLiteral("  MODIFY COLUMN ") + kLanguage +
-              QStringLiteral(" INT(11) NOT NULL AUTO_INCREMENT, ADD PRIMARY KEY (`") + kLanguage +
-              QStringLiteral("`)"),
-          QStringLiteral("ALTER TABLE ") + temp + QStringLiteral("  MODIFY COLUMN ") + kTranslation +
-              QLatin1Char(' ') + translationType}) {
-        WriteAppLog(QStringLiteral("Создание временной таблицы..."), sql);
-        connection.Execute(sql);
+    QList<TWorkColumn> columns = TListData::WorkColumns();
+    // With translations the work table numbers its rows, so that each row's translation
+    // finds the part the same row produced.
+    if (HasTranslations()) {
+        for (TWorkColumn& col : columns) {
+            if (col.name == kLanguage)
+                col.type = QStringLiteral("INT(11) NOT NULL AUTO_INCREMENT");
+        }
     }
+    // The producers found by part code.
+    const TSelCol* producer = Columns.FindByRole(4, 0);
+    if (producer && producer->OemMode != 0)
+        columns.append({QStringLiteral("prd_id"), QStringLiteral("int(11) default null")});
+    return columns;
+}
+
+QStringList TDetaillistData::WorkKeys() const
+{
+    QStringList keys = TListData::WorkKeys();
+    if (HasTranslations())
+        keys << QStringLiteral("PRIMARY KEY (`") + kLanguage + QStringLiteral("`)");
+    return keys;
 }
 
 int TDetaillistData::AddServOps()
@@ -255,9 +252,6 @@ void TDetaillistData::AddNomenclatureMergeSteps(const TSelCol& code, const TSelC
     };
 
     if (producer.OemMode != 0) {
-        add(QStringLiteral("Добавление колонки prd_id..."),
-            QStringLiteral("alter table ") + temp +
-                QStringLiteral("  add column prd_id int(11) default null;          "));
         add(QStringLiteral("Поиск производителей по артикулу..."),
             QStringLiteral("update ") + temp +
                 QStringLiteral(" dest                 set dest.prd_id =                                  (select "
@@ -290,23 +284,24 @@ void TDetaillistData::AddNomenclatureMergeSteps(const TSelCol& code, const TSelC
     const QString codeMatch = QStringLiteral("dtt.") + code.TargetField + QStringLiteral(" = pft.") + code.TmpName;
     const QString producerId = SqlQuote(producer.ConstantId);
 
-    add(QStringLiteral("Удаление выборки из номенклатуры..."), QStringLiteral("DROP TABLE IF EXISTS ") + kSnapshot);
+    // The snapshot is a temporary table of this connection, its key declared with it: its
+    // making commits nothing, and two loads at once each have their own.
+    add(QStringLiteral("Удаление выборки из номенклатуры..."),
+        QStringLiteral("DROP TEMPORARY TABLE IF EXISTS ") + kSnapshot);
+    const QString createSnapshot = QStringLiteral("CREATE TEMPORARY TABLE ") + kSnapshot + QStringLiteral(" (INDEX Key") +
+                                   kSnapshot + QStringLiteral("_code_prd_id (code, prd_id))");
     if (constant) {
         add(QStringLiteral("Создание выборки из номенклатуры..."),
-            QStringLiteral("CREATE TABLE ") + kSnapshot +
-                QStringLiteral(" ENGINE=INNODB SELECT DISTINCT d.* FROM detail d INNER JOIN ") + temp +
+            createSnapshot + QStringLiteral(" ENGINE=INNODB SELECT DISTINCT d.* FROM detail d INNER JOIN ") + temp +
                 QStringLiteral(" pft ON pft.") + code.TmpName + QStringLiteral(" = d.code AND d.prd_id = ") +
                 producerId);
     } else {
         add(QStringLiteral("Создание выборки из номенклатуры..."),
-            QStringLiteral("CREATE TABLE ") + kSnapshot + QStringLiteral(" ENGINE=INNODB SELECT DISTINCT d.* FROM ") +
+            createSnapshot + QStringLiteral(" ENGINE=INNODB SELECT DISTINCT d.* FROM ") +
                 temp + QStringLiteral(" pft ") + QStringLiteral("INNER JOIN producer_names pn ON pn.name = pft.") +
                 producer.TmpName + QLatin1Char(' ') + QStringLiteral("INNER JOIN detail d ON d.code = pft.") +
                 code.TmpName + QStringLiteral(" AND d.prd_id = pn.prd_id "));
     }
-    add(QStringLiteral("Создание индекса на выборку..."),
-        QStringLiteral("CREATE INDEX Key") + kSnapshot + QStringLiteral("_code_prd_id ON ") + kSnapshot +
-            QStringLiteral(" (code, prd_id)"));
 
     const QString newValues =
         andThen(listValue + QStringLiteral(", pft.") + code.TmpName + QStringLiteral(", ") +

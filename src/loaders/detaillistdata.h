@@ -13,7 +13,8 @@ public:
     TDetaillistData(TListRecord* listRecord, std::unique_ptr<TFileData> fileData);
 
     void LoadSettings() override;
-    void CreateTempTable(TDbConnection& connection) override;
+    QList<TWorkColumn> WorkColumns() const override;
+    QStringList WorkKeys() const override;
     int AddServOps() override;
     QString GetListTableName() const override;
     QString GetClassName() const override;

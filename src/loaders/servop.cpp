@@ -45,11 +45,12 @@ qint64 TServOp::LogAndExecute(TDbConnection& connection, const QString& sql) con
     return connection.Execute(sql);
 }
 
-void TServOp::Execute(TDbConnection& connection, std::chrono::milliseconds waitStep) const
+void TServOp::Execute(TDbConnection& connection, std::chrono::milliseconds waitStep,
+                      const std::function<void()>& whileWaiting) const
 {
     switch (Kind) {
     case Statement:
-        ExecuteStatement(connection, waitStep);
+        ExecuteStatement(connection, waitStep, whileWaiting);
         break;
     case ResetNewProducers:
         connection.Execute(QStringLiteral("UPDATE producers SET isnew = 0"));
@@ -78,7 +79,8 @@ void TServOp::Execute(TDbConnection& connection, std::chrono::milliseconds waitS
     }
 }
 
-void TServOp::ExecuteStatement(TDbConnection& connection, std::chrono::milliseconds waitStep) const
+void TServOp::ExecuteStatement(TDbConnection& connection, std::chrono::milliseconds waitStep,
+                               const std::function<void()>& whileWaiting) const
 {
     Log(Sql);
     if (Sql.isEmpty())
@@ -88,8 +90,11 @@ void TServOp::ExecuteStatement(TDbConnection& connection, std::chrono::milliseco
     // another thread.
     std::future<qint64> running =
         std::async(std::launch::async, [&connection, this] { return connection.Execute(Sql); });
-    while (running.wait_for(waitStep) != std::future_status::ready)
+    while (running.wait_for(waitStep) != std::future_status::ready) {
         Log(QStringLiteral("Waiting for SQL..."));
+        if (whileWaiting)
+            whileWaiting();
+    }
     running.get();
 }
 
@@ -104,7 +109,7 @@ void TServOp::RefreshRates(TDbConnection& connection) const
         attachments << rows.Text(0);
 
     for (const QString& attachment : std::as_const(attachments)) {
-        LogAndExecute(connection, QStringLiteral("DROP TABLE IF EXISTS tmpgrp_rate;"));
+        LogAndExecute(connection, QStringLiteral("DROP TEMPORARY TABLE IF EXISTS tmpgrp_rate;"));
         LogAndExecute(connection,
                       QStringLiteral("CREATE TEMPORARY TABLE tmpgrp_rate SELECT prodgrp, prd_id FROM "
                                      "provprodgrp_rate WHERE providers_prices_id = ") +

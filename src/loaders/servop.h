@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 
 namespace velmar {
 
@@ -30,14 +31,17 @@ public:
     quint8 Kind;
 
     // Runs the operation on the load's connection; database errors propagate. While a
-    // kind-0 statement runs, every waitStep the log notes that it is still waiting.
+    // kind-0 statement runs, every waitStep the log notes that it is still waiting and
+    // whileWaiting (if any) is called.
     void Execute(TDbConnection& connection,
-                 std::chrono::milliseconds waitStep = std::chrono::milliseconds(200)) const;
+                 std::chrono::milliseconds waitStep = std::chrono::milliseconds(200),
+                 const std::function<void()>& whileWaiting = {}) const;
 
 private:
     void Log(const QString& text) const;
     qint64 LogAndExecute(TDbConnection& connection, const QString& sql) const;
-    void ExecuteStatement(TDbConnection& connection, std::chrono::milliseconds waitStep) const;
+    void ExecuteStatement(TDbConnection& connection, std::chrono::milliseconds waitStep,
+                          const std::function<void()>& whileWaiting) const;
     void RefreshRates(TDbConnection& connection) const;
     void ExecuteInBatches(TDbConnection& connection) const;
 };

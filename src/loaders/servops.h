@@ -21,6 +21,9 @@ struct TServOpsHooks {
     std::function<void(TDbConnection&)> MergeProducers;
     // After each operation.
     std::function<void(const TServOp&)> Finished;
+    // Stops the statement that runs when Terminated turns true meanwhile (from another
+    // connection: the load's own is busy).
+    std::function<void()> Interrupt;
     std::chrono::milliseconds WaitStep{200};
 };
 
@@ -30,7 +33,14 @@ public:
     void Add(const TServOp& op) { ops_.append(op); }
     qsizetype Count() const { return ops_.size(); }
     const TServOp& Item(qsizetype i) const { return ops_[i]; }
-    void Clear() { ops_.clear(); }
+    void Clear()
+    {
+        ops_.clear();
+        templateSteps_ = 0;
+    }
+    // The first Count() operations came from the shop's post-load template: they run as
+    // written, even where a statement commits the load's transaction.
+    void MarkTemplateSteps() { templateSteps_ = ops_.size(); }
 
     // Runs the operations in order inside the load's transaction, each after
     // "SET AUTOCOMMIT=0": whatever a template step did to the session, the next operation
@@ -39,6 +49,7 @@ public:
 
 private:
     QList<TServOp> ops_;
+    qsizetype templateSteps_ = 0;
 };
 
 }  // namespace velmar

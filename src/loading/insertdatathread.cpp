@@ -25,7 +25,11 @@ void TInsertDataThread::Start(TInsertQueue& queue)
     queue_ = &queue;
     errorText_.clear();
     failed_.store(false, std::memory_order_release);
-    thread_ = std::thread([this] { Run(); });
+    ended_.store(false, std::memory_order_release);
+    thread_ = std::thread([this] {
+        Run();
+        ended_.store(true, std::memory_order_release);
+    });
 }
 
 void TInsertDataThread::Finish()

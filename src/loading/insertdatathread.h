@@ -31,6 +31,8 @@ public:
     void Cancel();
     // Waits for the thread to end.
     void Wait();
+    // Whether the thread has ended (Wait then returns at once).
+    bool Ended() const { return ended_.load(std::memory_order_acquire); }
 
     // Set when a unit failed; the thread then takes no more units.
     bool Failed() const { return failed_.load(std::memory_order_acquire); }
@@ -52,6 +54,7 @@ private:
     TInsertQueue* queue_ = nullptr;
     std::thread thread_;
     std::atomic<bool> failed_{false};
+    std::atomic<bool> ended_{false};
     QString errorText_;
     qint64 busyNs_ = 0;
     qint64 waitingNs_ = 0;

@@ -64,27 +64,52 @@ QString TListData::GetCountSql() const
     return QStringLiteral("SELECT COUNT(*) FROM [") + TableName + QLatin1Char(']');
 }
 
+QList<TListData::TWorkColumn> TListData::WorkColumns() const
+{
+    QList<TWorkColumn> columns;
+    for (qsizetype i = 0; i < Columns.Count(); ++i) {
+        const TSelCol* col = Columns.Item(i);
+        if (col->Role != 0 && !col->TmpName.trimmed().isEmpty())
+            columns.append({col->TmpName.trimmed(), col->TmpType.trimmed()});
+    }
+    return columns;
+}
+
+QStringList TListData::WorkKeys() const
+{
+    const QString temp = GetTempTableName();
+    return {QStringLiteral("INDEX ") + temp + QStringLiteral("_producerIdx (producer)"),
+            QStringLiteral("INDEX ") + temp + QStringLiteral("_codeIdx (code)")};
+}
+
 void TListData::CreateTempTable(TDbConnection& connection)
 {
     const QString temp = GetTempTableName();
-    QString sql = QStringLiteral("CREATE TABLE IF NOT EXISTS ") + temp + QStringLiteral(" (");
-    bool first = true;
-    for (qsizetype i = 0; i < Columns.Count(); ++i) {
-        const TSelCol* col = Columns.Item(i);
-        if (col->Role == 0)
-            continue;
-        const QString definition = (col->TmpName + QLatin1Char(' ') + col->TmpType).trimmed();
-        if (definition.isEmpty())
-            continue;
-        if (!first)
-            sql += QStringLiteral(", ");
-        sql += definition;
-        first = false;
-    }
-    sql += QStringLiteral(", INDEX ") + temp + QStringLiteral("_producerIdx (producer), INDEX ") + temp +
-           QStringLiteral("_codeIdx (code) ) ENGINE = InnoDB");
+    const QList<TWorkColumn> columns = WorkColumns();
+    QStringList definitions;
+    for (const TWorkColumn& col : columns)
+        definitions << (col.name + QLatin1Char(' ') + col.type).trimmed();
+    definitions << WorkKeys();
+    const QString sql = QStringLiteral("CREATE TABLE IF NOT EXISTS ") + temp + QStringLiteral(" (") +
+                        definitions.join(QStringLiteral(", ")) + QStringLiteral(" ) ENGINE = InnoDB");
     WriteAppLog(QStringLiteral("Создание временной таблицы..."), sql);
     connection.Execute(sql);
+
+    // A table kept from an earlier attempt may lack a column that this load's settings add.
+    QStringList present;
+    for (TDbQuery q = connection.Query(QStringLiteral("SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE "
+                                                      "TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ") +
+                                       SqlQuote(temp));
+         q.Next();)
+        present << q.Text(0).toLower();
+    for (const TWorkColumn& col : columns) {
+        if (present.contains(col.name.toLower()))
+            continue;
+        const QString add = QStringLiteral("ALTER TABLE ") + temp + QStringLiteral(" ADD COLUMN ") + col.name +
+                            QLatin1Char(' ') + col.type;
+        WriteAppLog(QStringLiteral("Создание временной таблицы..."), add);
+        connection.Execute(add);
+    }
 }
 
 int TListData::AddServOps()
@@ -127,6 +152,7 @@ int TListData::PrepareServOps()
                          QStringLiteral("Файл  `") + path + QStringLiteral("`  не найден!"));
         }
     }
+    ServOps.MarkTemplateSteps();
     return AddServOps();
 }
 
@@ -216,6 +242,14 @@ QString TListData::BuildInsertColumnList() const
     for (const TSelCol* col : InsertColumns)
         names << col->TmpName;
     return names.join(QStringLiteral(", "));
+}
+
+void TListData::CheckFileColumns(const TSourceCursor& cursor) const
+{
+    for (const TSelCol* col : InsertColumns) {
+        if (col->FileColumnIndex(cursor) < 0)
+            throw TSourceError(QStringLiteral("В файле нет столбца ") + col->FileColumn);
+    }
 }
 
 QString TListData::BuildValuesTuple(const TSourceCursor& row)

@@ -46,7 +46,17 @@ public:
     virtual void SaveSettings();
     virtual QString GetSelectSql() const;
     virtual QString GetCountSql() const;
+    // Creates the work table, or completes the one a resumed load finds (columns added
+    // since it was made), before the load's transaction begins: nothing a later step needs
+    // of the table is added inside the transaction.
     virtual void CreateTempTable(TDbConnection& connection);
+    struct TWorkColumn {
+        QString name;
+        QString type;
+    };
+    // The work table's columns and keys as CREATE TABLE declares them.
+    virtual QList<TWorkColumn> WorkColumns() const;
+    virtual QStringList WorkKeys() const;
     virtual int AddServOps();
     int PrepareServOps();
     virtual int GetListId(bool forUpdate) const;
@@ -65,6 +75,9 @@ public:
     void RefreshListRecord(TDbConnection& connection);
 
     QString BuildInsertColumnList() const;
+    // Every mapped file column is in the file (after PrepareColumns); throws
+    // "В файле нет столбца ..." for the first one that is not.
+    void CheckFileColumns(const TSourceCursor& cursor) const;
     // The row's tuple without parentheses; empty when the row is to be skipped.
     QString BuildValuesTuple(const TSourceCursor& row);
     bool CountDistinctCheck(TDbConnection& connection, const TSelCol* a, const TSelCol* b) const;

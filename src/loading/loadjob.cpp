@@ -12,11 +12,11 @@
 #include "loading/loadthread.h"
 #include "loading/sessionhelper.h"
 #include "loading/uploadslogger.h"
-#include "loaders/detaillistdata.h"
 #include "sources/filedata.h"
 
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QSet>
 
 #include <sys/stat.h>
 
@@ -55,27 +55,41 @@ QString QuotedStatement(const QString& sql)
     return text.replace(QLatin1Char('"'), QStringLiteral("\\\""));
 }
 
-// The names of the nomenclature list's constants, as the list grid shows them.
-QString DetaillistDisplayFields(const TDbSession& session, int listId)
+bool WorkTableExists(TDbConnection& connection, int sessionId)
 {
-    return QStringLiteral("SELECT p.prd_name AS PRD_NAME, u.univers_name AS univers_name, g.lng_name AS LNG_NAME "
-                          "FROM detaillist l LEFT JOIN producers p ON p.prd_id = l.prd_id "
-                          "LEFT JOIN detail_univers u ON u.univers_id = l.univers_id LEFT JOIN ") +
-           session.IM_Base + QStringLiteral("._languages g ON g.lng_id = l.lng_id WHERE l.detaillist_id = ") +
-           QString::number(listId);
+    return connection
+               .QueryValue(QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = "
+                                          "DATABASE() AND TABLE_NAME = 'upload_session_") +
+                           QString::number(sessionId) + QLatin1Char('\''))
+               .value_or(QString()) != QLatin1String("0");
+}
+
+// Work tables whose session row is gone (a crash between the row's delete and the
+// table's drop) belong to no load and are never resumed.
+void DropAbandonedWorkTables(TDbConnection& connection)
+{
+    QSet<QString> sessions;
+    for (TDbQuery q = connection.Query(QStringLiteral("SELECT id FROM upload_sessions")); q.Next();)
+        sessions.insert(q.Text(0));
+    QStringList abandoned;
+    for (TDbQuery q = connection.Query(QStringLiteral("SELECT TABLE_NAME FROM information_schema.TABLES WHERE "
+                                                      "TABLE_SCHEMA = DATABASE() AND TABLE_NAME LIKE "
+                                                      "'upload\\_session\\_%'"));
+         q.Next();) {
+        const QString table = q.Text(0);
+        const QString id = table.mid(int(qstrlen("upload_session_")));
+        bool number = false;
+        id.toInt(&number);
+        if (number && !sessions.contains(id))
+            abandoned << table;
+    }
+    for (const QString& table : std::as_const(abandoned)) {
+        WriteAppLog(QStringLiteral("Удаление брошенной временной таблицы"), table);
+        connection.Execute(QStringLiteral("DROP TABLE IF EXISTS ") + table);
+    }
 }
 
 }  // namespace
-
-std::optional<TListKind> FindListKind(const QString& table)
-{
-    if (table == QLatin1String("detaillist"))
-        return TListKind{table, QStringLiteral("Загрузка номенклатуры"), true, DetaillistDisplayFields,
-                         [](TListRecord* record, std::unique_ptr<TFileData> file) -> std::unique_ptr<TListData> {
-                             return std::make_unique<TDetaillistData>(record, std::move(file));
-                         }};
-    return std::nullopt;
-}
 
 QString& StartTimeStamp()
 {
@@ -102,10 +116,13 @@ QDateTime GetFileWriteTime(const QString& path)
 std::unique_ptr<TSessionHelper> ResumeInterruptedSession(TDbSession& session, const QString& listTable, int listId)
 {
     TDbConnection& connection = session.Connection();
+    DropAbandonedWorkTables(connection);
     // Sessions of other lists stay taken until the search ends, so that it moves past them.
     std::vector<std::unique_ptr<TSessionHelper>> others;
     while (std::unique_ptr<TSessionHelper> found = TSessionHelper::FindInterrupted(connection, session.DBUsername)) {
-        if (!found->ListExists()) {
+        // A session whose stored rows are gone (its work table dropped by hand, or a crash
+        // between the row's delete and the table's drop) would skip rows nobody stored.
+        if (!found->ListExists() || (found->Loaded() > 0 && !WorkTableExists(connection, found->Id()))) {
             found->CloseSession();
             continue;
         }
@@ -158,6 +175,13 @@ bool TLoadJob::WaitFinished()
         loop.exec();
     }
     return outcome_ != TOutcome::Running;
+}
+
+void TLoadJob::Cancel()
+{
+    cancelled_ = true;
+    if (view_)
+        view_->CancelRequested = true;
 }
 
 void TLoadJob::Execute()
@@ -268,7 +292,7 @@ bool TLoadJob::ConfirmSave()
         "результатов загрузки в базе данных нажмите \"Сохранить\".\r\nДля отмены загрузки нажмите \"Отмена\".");
     if (Config().ShowPricePosCountDiff && loader_->GetClassName() == QLatin1String("TPricelistData"))
         text += QStringLiteral("\r\n\r\n") + thread_->PositionLine();
-    const int answer = OperatorPrompts().MessageBox(text, QStringLiteral("Завершение загрузки"),
+    const int answer = OperatorPrompts().MessageBox(text, AfterLoadCaption(),
                                                     mb::OkCancel | mb::IconInformation,
                                                     unattended ? UnattendedSaveMs : 0);
     return answer == id::Ok || (unattended && answer == id::TimedOut);
@@ -332,7 +356,7 @@ void TLoadJob::OnLoadFinished()
     durationMs_ = started_.elapsed();
     rows_ = thread_->Total();
     // Read before the view goes: the operator may have cancelled during the checks.
-    const bool cancelRequested = view_->CancelRequested;
+    const bool cancelRequested = view_->CancelRequested || cancelled_;
     view_.reset();
 
     const Automatize* automation = App().automation.get();
@@ -345,6 +369,9 @@ void TLoadJob::OnLoadFinished()
             return;
         try {
             connection.Rollback();
+            // A merge stopped between switching the key checks off and on again leaves them
+            // off for the rest of the session.
+            connection.Execute(QStringLiteral("set foreign_key_checks = 1"));
         } catch (const std::exception& e) {
             WriteAppLog(QStringLiteral("Ошибка отката транзакции"), ErrorText(e));
         }
@@ -364,7 +391,7 @@ void TLoadJob::OnLoadFinished()
         message_ = OperatorErrorText(threadError);
         ShowErrorBox(QStringLiteral("Ошибка при выполнении загрузки"), message_, autoConfirm);
         first = failureUpdate(threadError);
-    } else if (cancelRequested || !ConfirmSave()) {
+    } else if (cancelRequested || !ConfirmSave() || cancelled_) {
         outcome = TOutcome::Cancelled;
         rollback();
         message_ = QStringLiteral("Загрузка отменена пользователем! \n") + threadError;

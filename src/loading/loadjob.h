@@ -33,9 +33,6 @@ struct TListKind {
     std::function<std::unique_ptr<TListData>(TListRecord* record, std::unique_ptr<TFileData> file)> create;
 };
 
-// The kinds a list can be loaded as; nothing for a table that is not one of them (yet).
-std::optional<TListKind> FindListKind(const QString& table);
-
 // What the progress view of a load shows from its start.
 struct TLoadTitles {
     QString caption;
@@ -94,6 +91,11 @@ public:
     // Runs the event loop until Finished() or until the loop is told to quit; true when
     // the job has finished.
     bool WaitFinished();
+    // The caption of the question after a successful load (save or cancel).
+    static QString AfterLoadCaption() { return QStringLiteral("Завершение загрузки"); }
+    // The operator's (or a signal's) cancel, at whatever stage the load is: it ends in
+    // order and rolls back. Main thread.
+    void Cancel();
 
     TOutcome Outcome() const { return outcome_; }
     // The error or cancel text recorded for the load; empty after a successful one.
@@ -131,6 +133,7 @@ private:
     std::unique_ptr<TPricelistLoadThread> thread_;
     QElapsedTimer started_;
 
+    bool cancelled_ = false;
     TOutcome outcome_ = TOutcome::Running;
     QString message_;
     qint64 rows_ = -1;

@@ -16,6 +16,7 @@
 #include "sources/sourcereader.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <limits>
 
@@ -33,6 +34,13 @@ constexpr int CheckQuestionMs = 30000;
 QString MessageOf(const std::exception& e)
 {
     return QString::fromUtf8(e.what());
+}
+
+// The working copy (or its directory) that a provider connection string reads.
+QString DataSourceOf(const QString& connectionString)
+{
+    static const QRegularExpression source(QStringLiteral("Data Source=([^;]*);"));
+    return source.match(connectionString).captured(1);
 }
 
 int BarValue(qint64 value)
@@ -101,6 +109,23 @@ void TPricelistLoadThread::ShowStageThrottled()
         ShowStage();
 }
 
+QString TPricelistLoadThread::OperatorsFile(QString text) const
+{
+    if (workingSource_.isEmpty() || !loader_->FileData)
+        return text;
+    // Directory sources (text and dBASE files) hold a copy under the file's own name.
+    const QFileInfo original(loader_->FileData->FileName());
+    text.replace(workingSource_ + QLatin1Char('/') + original.fileName(), original.filePath());
+    return text.replace(workingSource_, QFileInfo(workingSource_).isDir() ? original.path() : original.filePath());
+}
+
+bool TPricelistLoadThread::CancelSeen()
+{
+    if (view_->CancelRequested)
+        Terminate();
+    return Terminated();
+}
+
 void TPricelistLoadThread::WaitForOperator()
 {
     while (!Terminated() && !view_->CancelRequested && !view_->ContinueRequested)
@@ -141,6 +166,7 @@ void TPricelistLoadThread::run()
         }
     }
 
+    workingSource_ = DataSourceOf(connectionString);
     std::unique_ptr<TSourceCursor> cursor;
     if (!Terminated()) {
         ShowStage(QStringLiteral("Открытие файла прайс-листа..."), false);
@@ -148,7 +174,7 @@ void TPricelistLoadThread::run()
             reader_ = TSourceReader::Open(connectionString);
             cursor = reader_->Query(loader_->GetSelectSql());
         } catch (const std::exception& e) {
-            Abort(QStringLiteral("Не могу открыть файл прайс-листа!\nОШИБКА: ") + MessageOf(e));
+            Abort(QStringLiteral("Не могу открыть файл прайс-листа!\nОШИБКА: ") + OperatorsFile(MessageOf(e)));
         }
     }
 
@@ -158,10 +184,12 @@ void TPricelistLoadThread::run()
             Read(*cursor);
             ShowStage(QStringLiteral("Ожидание окончания процесса вставки данных..."), false);
             StopInserter();
+            CheckStored();
             CheckColumns();
             CheckPrices();
         } catch (const std::exception& e) {
-            errorText_ = QStringLiteral("Не могу считать данные во временную таблицу!\nОШИБКА: ") + MessageOf(e);
+            errorText_ =
+                QStringLiteral("Не могу считать данные во временную таблицу!\nОШИБКА: ") + OperatorsFile(MessageOf(e));
             errorFlag_ = true;
             Terminate();
             if (inserter_) {
@@ -206,6 +234,9 @@ void TPricelistLoadThread::Read(TSourceCursor& cursor)
     for (qint64 i = 0; i < loaded && more; ++i)
         more = cursor.Next();
     loader_->PrepareColumns();
+    // A file that does not match its mapping fails before anything is stored, instead of
+    // every row being passed over as empty.
+    loader_->CheckFileColumns(cursor);
     TInsertBatch batch(loader_->GetTempTableName(), loader_->BuildInsertColumnList());
     rowCounter_ = loaded;
     ShowStage();
@@ -220,8 +251,7 @@ void TPricelistLoadThread::Read(TSourceCursor& cursor)
             if (!tuple.isEmpty())
                 batch.Append(tuple);
         }
-        if (view_->CancelRequested)
-            Terminate();
+        CancelSeen();
         more = cursor.Next();
         if (batch.IsDue(!more)) {
             const bool taken =
@@ -240,6 +270,12 @@ void TPricelistLoadThread::StopInserter()
         inserter_->Cancel();
     else
         inserter_->Finish();
+    // The queue may hold many batches when the server is slow: a cancel stops it at once.
+    while (!inserter_->Ended()) {
+        if (CancelSeen())
+            inserter_->Cancel();
+        msleep(AnswerPollMs);
+    }
     inserter_->Wait();
     if (inserter_->Failed())
         Abort(inserter_->ErrorText());
@@ -251,6 +287,19 @@ void TPricelistLoadThread::StopInserter()
     inserter_.reset();
     queue_.reset();
     WriteAppLog(QStringLiteral("upload end"), QString());
+}
+
+void TPricelistLoadThread::CheckStored()
+{
+    if (Terminated())
+        return;
+    // A file without a single data row would otherwise "load" nothing over the list: in
+    // the modes that detach or delete what the file lacks, it would empty the list.
+    const bool any = connection_->QueryValue(QStringLiteral("SELECT EXISTS (SELECT 1 FROM ") +
+                                             loader_->GetTempTableName() + QStringLiteral(")")) ==
+                     QLatin1String("1");
+    if (!any)
+        throw TSourceError(QStringLiteral("В файле нет строк с данными для загрузки."));
 }
 
 void TPricelistLoadThread::CheckColumns()
@@ -352,11 +401,22 @@ void TPricelistLoadThread::RunServerOperations()
     }
     ShowStage();
 
+    // A merge statement can run for minutes: a cancel interrupts it from another connection.
+    const QString connectionId = connection_->QueryValue(QStringLiteral("SELECT CONNECTION_ID()")).value_or(QString());
     TServOpsHooks hooks;
-    hooks.Terminated = [this] { return Terminated(); };
+    hooks.Terminated = [this] { return CancelSeen(); };
+    hooks.Interrupt = [this, connectionId] {
+        try {
+            TDbConnection killer;
+            killer.Open(insertConnectionString_);
+            killer.Execute(QStringLiteral("KILL QUERY ") + connectionId);
+        } catch (const std::exception& e) {
+            WriteAppLog(QStringLiteral("Прерывание запроса"), MessageOf(e));
+        }
+    };
     hooks.Stage = [this](const TServOp& op) { ShowStage(op.Caption, true); };
     hooks.MergeProducers = [this](TDbConnection& connection) {
-        if (!MergeNewProducers(connection, *view_, chooser_, Unattended(), [this] { return Terminated(); }))
+        if (!MergeNewProducers(connection, *view_, chooser_, Unattended(), [this] { return CancelSeen(); }))
             Terminate();
     };
     hooks.Finished = [this](const TServOp&) {
@@ -366,6 +426,9 @@ void TPricelistLoadThread::RunServerOperations()
     try {
         loader_->ServOps.Run(*connection_, hooks);
     } catch (const std::exception& e) {
+        // A statement interrupted by the operator's cancel is a cancel, not a failure.
+        if (CancelSeen())
+            return;
         Abort(QStringLiteral("Не могу корректно записать данные!\nОШИБКА: ") + MessageOf(e));
     }
 }

@@ -60,10 +60,15 @@ private:
     bool Unattended() const;
     // Polls until the thread is terminated or the operator has answered the page.
     void WaitForOperator();
+    // Takes the operator's cancel into account; true once the thread is to stop.
+    bool CancelSeen();
+    // The text with the working copy's path replaced by the operator's file.
+    QString OperatorsFile(QString text) const;
 
     void PrepareWorkTable();
     void Read(TSourceCursor& cursor);
     void StopInserter();
+    void CheckStored();
     void CheckColumns();
     void CheckPrices();
     bool AskToContinue(const QString& message);
@@ -74,6 +79,7 @@ private:
     TSessionHelper* session_ = nullptr;
     TDbConnection* connection_ = nullptr;
     QString insertConnectionString_;
+    QString workingSource_;
     IMergeChooser* chooser_ = nullptr;
 
     std::unique_ptr<TSourceReader> reader_;

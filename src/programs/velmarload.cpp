@@ -1,5 +1,6 @@
 // velmar-load: one list loaded without a screen, for cron jobs and systemd timers.
 #include "app/automatize.h"
+#include "app/operatorprompts.h"
 #include "app/config.h"
 #include "app/dbsession.h"
 #include "app/error.h"
@@ -9,12 +10,14 @@
 #include "app/utils.h"
 #include "app/version.h"
 #include "catalogue/progressview.h"
+#include "loaders/listkinds.h"
 #include "loading/loadjob.h"
 #include "loading/sessionhelper.h"
 #include "programs/terminalprogressview.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTextStream>
 
 #include <algorithm>
@@ -118,6 +121,24 @@ std::optional<TOptions> ParseOptions(const QStringList& args, QString* error)
     return options;
 }
 
+// Questions are answered as by any headless run; the one after a successful load speaks
+// of buttons a terminal does not have, so only its figures are shown.
+class TLoadPrompts : public HeadlessPrompts {
+public:
+    int MessageBox(const QString& text, const QString& caption, unsigned flags, int timeoutMs) override
+    {
+        if (caption != TLoadJob::AfterLoadCaption())
+            return HeadlessPrompts::MessageBox(text, caption, flags, timeoutMs);
+        QTextStream err(stderr);
+        err << "Загрузка прошла успешно.\n";
+        for (const QString& line : text.split(QLatin1Char('\n'))) {
+            if (line.startsWith(QStringLiteral("Позиций")))
+                err << line.trimmed() << '\n';
+        }
+        return timeoutMs > 0 ? id::TimedOut : DefaultButton(flags);
+    }
+};
+
 std::unique_ptr<IProgressView> MakeProgressView()
 {
     if (::isatty(STDERR_FILENO))
@@ -132,6 +153,10 @@ int Run(const TOptions& options)
     if (!given.password.isEmpty())
         return Summary(QStringLiteral("bad parameters: a password on the command line is refused; use "
                                       "VELMAR_PASSWORD or --password-file"),
+                       BadParameters);
+    if (!given.BadValues().isEmpty())
+        return Summary(QStringLiteral("bad parameters: ") + given.BadValues().join(QStringLiteral(", ")) +
+                           QStringLiteral(" (see --help)"),
                        BadParameters);
     if (!given.IsValid())
         return Summary(QStringLiteral("bad parameters: a list id and connection= are needed (see --help)"),
@@ -154,6 +179,9 @@ int Run(const TOptions& options)
                            : QStringLiteral("bad parameters: cannot read the password file ") + options.passwordFile,
                        BadParameters);
 
+    TLoadPrompts prompts;
+    SetOperatorPrompts(&prompts);
+    const auto restorePrompts = qScopeGuard([] { SetOperatorPrompts(nullptr); });
     TAppStartup startup(options.parameters);
     if (startup.Start() != TAppStartup::Outcome::Continue) {
         startup.Finish(false);
@@ -192,7 +220,7 @@ int Run(const TOptions& options)
         return Summary(list + QStringLiteral(": no connection to the database"), NoConnection);
     }
 
-    const std::optional<TListKind> kind = FindListKind(QStringLiteral("detaillist"));
+    const std::optional<TListKind> kind = FindListKind(TListKindId::Nomenclature);
     TLoadJob job(session, *kind, automation.nomenclatureListId,
                  [](const TLoadTitles& titles) {
                      auto view = MakeProgressView();
@@ -207,13 +235,11 @@ int Run(const TOptions& options)
         return Summary(list + QStringLiteral(": failed: ") + QString::fromUtf8(e.what()), LoadFailed);
     }
 
-    TTerminationSignals termination;
+    // A signal cancels the load, which still ends in order: rolled back, recorded, summed up.
+    TTerminationSignals termination(TTerminationSignals::TMode::NotifyOnly);
+    QObject::connect(&termination, &TTerminationSignals::Requested, &job, &TLoadJob::Cancel);
     job.Execute();
-    while (!job.WaitFinished()) {
-        // A signal ends the wait: the load is cancelled and still ends in order.
-        if (IProgressView* view = job.ProgressView())
-            view->CancelRequested = true;
-    }
+    job.WaitFinished();
     session.CloseSessionAtExit();
     startup.Finish();
 

@@ -489,12 +489,11 @@ private Q_SLOTS:
                         u"2 Обработка слияния производителей... | "_s}
                 + checks
                 + QStringList{
-                    u"0 Удаление выборки из номенклатуры... | DROP TABLE IF EXISTS detail_tmp"_s,
-                    u"0 Создание выборки из номенклатуры... | CREATE TABLE detail_tmp ENGINE=INNODB SELECT DISTINCT d.*"
+                    u"0 Удаление выборки из номенклатуры... | DROP TEMPORARY TABLE IF EXISTS detail_tmp"_s,
+                    u"0 Создание выборки из номенклатуры... | CREATE TEMPORARY TABLE detail_tmp (INDEX"
+                    " Keydetail_tmp_code_prd_id (code, prd_id)) ENGINE=INNODB SELECT DISTINCT d.*"
                     " FROM upload_session_9 pft INNER JOIN producer_names pn ON pn.name = pft.producer INNER JOIN"
                     " detail d ON d.code = pft.code AND d.prd_id = pn.prd_id "_s,
-                    u"0 Создание индекса на выборку... | CREATE INDEX Keydetail_tmp_code_prd_id ON detail_tmp (code,"
-                    " prd_id)"_s,
                     u"0 Отключение ключей... | set foreign_key_checks = 0"_s,
                     u"0 Обновление из номенклатуры... | REPLACE INTO detail (detail_id, detaillist_id, code, prd_id,"
                     " name, weight, tmp_translate_id, volume, code_src, univers_id) SELECT dtt.detail_id, 5,"
@@ -511,7 +510,7 @@ private Q_SLOTS:
                     u"0 Добавление перевода... | REPLACE INTO detail_names_lng (detail_id, detail_name, lng) SELECT"
                     " d.detail_id, pft.translate, 'en' FROM upload_session_9 pft INNER JOIN detail d ON"
                     " d.tmp_translate_id = pft.tmp_translate_id AND d.detaillist_id = 5"_s};
-        QCOMPARE(list.AddServOps(), 20);
+        QCOMPARE(list.AddServOps(), 19);
         QCOMPARE(Operations(list.ServOps), expected);
 
         // A constant producer found by part code among the OEM producers, the universality a
@@ -534,10 +533,8 @@ private Q_SLOTS:
                               " upload_session_9.code) "_s,
                               names}));
         QCOMPARE(ops.mid(4, 4), checks);
-        QCOMPARE(ops.mid(8, 4),
+        QCOMPARE(ops.mid(8, 3),
                  (QStringList{u"0 Назначение признака универсальности... | UPDATE upload_session_9 SET univers_id ='1';"_s,
-                              u"0 Добавление колонки prd_id... | alter table upload_session_9  add column prd_id int(11)"
-                              " default null;          "_s,
                               u"0 Поиск производителей по артикулу... | update upload_session_9 dest                 set"
                               " dest.prd_id =                                  (select d.prd_id from `detail` d       "
                               "            inner join producers pr on pr.prd_id = d.prd_id    where d.code = dest.code"
@@ -548,8 +545,8 @@ private Q_SLOTS:
                               " p                   where p.prd_id = dest.prd_id                           LIMIT 1);"
                               "                     "_s}));
         // The producer found counts as one from the file.
-        QVERIFY(ops.contains(u"0 Создание выборки из номенклатуры... | CREATE TABLE detail_tmp ENGINE=INNODB SELECT"
-                             " DISTINCT d.* FROM upload_session_9 pft INNER JOIN producer_names pn ON pn.name ="
+        QVERIFY(ops.contains(u"0 Создание выборки из номенклатуры... | CREATE TEMPORARY TABLE detail_tmp (INDEX"
+                             " Keydetail_tmp_code_prd_id (code, prd_id)) ENGINE=INNODB SELECT DISTINCT d.* FROM upload_session_9 pft INNER JOIN producer_names pn ON pn.name ="
                              " pft.producer INNER JOIN detail d ON d.code = pft.code AND d.prd_id = pn.prd_id "_s));
 
         // The same producer as a plain constant, every part.
@@ -560,11 +557,10 @@ private Q_SLOTS:
         list.AddServOps();
         QCOMPARE(Operations(list.ServOps).mid(7),
                  (QStringList{
-                     u"0 Удаление выборки из номенклатуры... | DROP TABLE IF EXISTS detail_tmp"_s,
-                     u"0 Создание выборки из номенклатуры... | CREATE TABLE detail_tmp ENGINE=INNODB SELECT DISTINCT"
+                     u"0 Удаление выборки из номенклатуры... | DROP TEMPORARY TABLE IF EXISTS detail_tmp"_s,
+                     u"0 Создание выборки из номенклатуры... | CREATE TEMPORARY TABLE detail_tmp (INDEX"
+                     " Keydetail_tmp_code_prd_id (code, prd_id)) ENGINE=INNODB SELECT DISTINCT"
                      " d.* FROM detail d INNER JOIN upload_session_9 pft ON pft.code = d.code AND d.prd_id = '2'"_s,
-                     u"0 Создание индекса на выборку... | CREATE INDEX Keydetail_tmp_code_prd_id ON detail_tmp (code,"
-                     " prd_id)"_s,
                      u"0 Отключение ключей... | set foreign_key_checks = 0"_s,
                      u"0 Обновление из номенклатуры... | REPLACE INTO detail (detail_id, detaillist_id, code, prd_id,"
                      " name, weight, volume, code_src, univers_id, tmp_translate_id) SELECT SQL_BIG_RESULT"

@@ -166,7 +166,7 @@ private Q_SLOTS:
         const QStringList logged = Logged(u"TServOp Скидки"_s);
         QCOMPARE(logged.size(), 7);
         QCOMPARE(logged[0], u"SELECT DISTINCT providers_prices_id FROM providers_prices WHERE pricelist_id = 10"_s);
-        QCOMPARE(logged[1], u"DROP TABLE IF EXISTS tmpgrp_rate;"_s);
+        QCOMPARE(logged[1], u"DROP TEMPORARY TABLE IF EXISTS tmpgrp_rate;"_s);
         QCOMPARE(logged[2], u"CREATE TEMPORARY TABLE tmpgrp_rate SELECT prodgrp, prd_id FROM provprodgrp_rate"
                             " WHERE providers_prices_id = 21"_s);
         QCOMPARE(logged[3], u"REPLACE INTO provprodgrp_rate ( `percent`, `providers_prices_id`, `prodgrp`, `prd_id` )"

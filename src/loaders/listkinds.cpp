@@ -1,0 +1,36 @@
+#include "loaders/listkinds.h"
+
+#include "app/dbsession.h"
+#include "app/sqltext.h"
+#include "loaders/detaillistdata.h"
+
+namespace velmar {
+
+namespace {
+
+// The names of the nomenclature list's constants, as the list grid shows them.
+QString DetaillistDisplayFields(const TDbSession& session, int listId)
+{
+    return QStringLiteral("SELECT p.prd_name AS PRD_NAME, u.univers_name AS univers_name, g.lng_name AS LNG_NAME "
+                          "FROM detaillist l LEFT JOIN producers p ON p.prd_id = l.prd_id "
+                          "LEFT JOIN detail_univers u ON u.univers_id = l.univers_id LEFT JOIN ") +
+           SqlIdentifier(session.IM_Base) + QStringLiteral("._languages g ON g.lng_id = l.lng_id WHERE l.detaillist_id = ") +
+           QString::number(listId);
+}
+
+}  // namespace
+
+std::optional<TListKind> FindListKind(TListKindId id)
+{
+    switch (id) {
+    case TListKindId::Nomenclature:
+        return TListKind{QStringLiteral("detaillist"), QStringLiteral("Загрузка номенклатуры"), true,
+                         DetaillistDisplayFields,
+                         [](TListRecord* record, std::unique_ptr<TFileData> file) -> std::unique_ptr<TListData> {
+                             return std::make_unique<TDetaillistData>(record, std::move(file));
+                         }};
+    }
+    return std::nullopt;
+}
+
+}  // namespace velmar
