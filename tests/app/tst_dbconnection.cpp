@@ -106,6 +106,54 @@ private Q_SLOTS:
         QCOMPARE(conn_.QueryValue(QStringLiteral("SELECT GROUP_CONCAT(name) FROM t")), QStringLiteral("kept"));
     }
 
+    // What the guard refuses inside a transaction is exactly what the server would commit
+    // implicitly: each statement is also run with the guard lifted, and a rollback then
+    // shows whether the row inserted before it survived.
+    void implicitCommitsAreRefusedInsideATransaction_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("commits");
+        QTest::newRow("alter") << QStringLiteral("ALTER TABLE t ADD COLUMN c int") << true;
+        QTest::newRow("create table") << QStringLiteral("CREATE TABLE u (a int)") << true;
+        QTest::newRow("create table select") << QStringLiteral("create table u engine=innodb select * from t") << true;
+        QTest::newRow("drop table") << QStringLiteral("DROP TABLE IF EXISTS no_such_table") << true;
+        QTest::newRow("create index") << QStringLiteral("CREATE INDEX i ON t (n)") << true;
+        QTest::newRow("truncate") << QStringLiteral("TRUNCATE TABLE aux") << true;
+        QTest::newRow("rename") << QStringLiteral("RENAME TABLE aux TO aux2") << true;
+        QTest::newRow("autocommit on") << QStringLiteral("SET AUTOCOMMIT=1") << true;
+        QTest::newRow("comment first") << QStringLiteral("/* step */ alter table t add column c int") << true;
+        QTest::newRow("line comment first") << QStringLiteral("-- step\n  Drop Table if exists no_such_table") << true;
+        QTest::newRow("temporary table") << QStringLiteral("CREATE TEMPORARY TABLE tt (a int, INDEX (a))") << false;
+        QTest::newRow("temporary select") << QStringLiteral("CREATE TEMPORARY TABLE tt (INDEX k (id)) SELECT id FROM t")
+                                          << false;
+        QTest::newRow("replace temporary") << QStringLiteral("CREATE OR REPLACE TEMPORARY TABLE tt (a int)") << false;
+        QTest::newRow("drop temporary") << QStringLiteral("DROP TEMPORARY TABLE IF EXISTS tt") << false;
+        QTest::newRow("autocommit off") << QStringLiteral("SET AUTOCOMMIT=0") << false;
+        QTest::newRow("key checks") << QStringLiteral("set foreign_key_checks = 0") << false;
+        QTest::newRow("update") << QStringLiteral("UPDATE t SET n = 1") << false;
+        QTest::newRow("words in a value") << QStringLiteral("UPDATE t SET name = 'CREATE TABLE x'") << false;
+    }
+    void implicitCommitsAreRefusedInsideATransaction()
+    {
+        QFETCH(QString, sql);
+        QFETCH(bool, commits);
+        QCOMPARE(TDbConnection::CommitsImplicitly(sql), commits);
+        conn_.Execute(QStringLiteral("CREATE TABLE aux (a int) ENGINE=InnoDB"));
+        conn_.Execute(QStringLiteral("SET AUTOCOMMIT=0"));
+        conn_.BeginTransaction();
+        conn_.Execute(QStringLiteral("INSERT INTO t (name) VALUES ('probe')"));
+        if (commits) {
+            QVERIFY_THROWS_EXCEPTION(TDbError, conn_.Execute(sql));
+            TDbConnection::TImplicitCommitAllowed asWritten(conn_);
+            conn_.Execute(sql);
+        } else {
+            conn_.Execute(sql);
+        }
+        conn_.Rollback();
+        QCOMPARE(conn_.QueryValue(QStringLiteral("SELECT COUNT(*) FROM t WHERE name = 'probe'")),
+                 commits ? QStringLiteral("1") : QStringLiteral("0"));
+    }
+
     void errorsCarryTheServersText()
     {
         try {

@@ -17,6 +17,7 @@
 #include "testdatabase.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMutex>
 #include <QStringEncoder>
@@ -735,6 +736,80 @@ private Q_SLOTS:
         QCOMPARE(Load(job.get()), TLoadJob::TOutcome::Cancelled);
         QCOMPARE(count(QStringLiteral("detail")), 0);
         QVERIFY(listValue(QStringLiteral("load_comment")).startsWith(QStringLiteral("Загрузка отменена пользователем!")));
+    }
+
+    // A file that does not fit its mapping, or has nothing to load, fails before the merge:
+    // it never "loads" zero rows over the list.
+    void fileThatDoesNotMatchItsMapping_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("message");
+        const QString noCode = QStringLiteral("В файле нет столбца CODE");
+        const QString noRows = QStringLiteral("В файле нет строк с данными для загрузки.");
+        QTest::newRow("renamed code column") << Cp1251(QStringLiteral("KOD;PRODUCER;NAME;PRICE\r\nC1;ORVAN;Деталь;1\r\n"))
+                                             << noCode;
+        QTest::newRow("random bytes") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\x01\x02;\xff\xfe\r\nzz;yy\r\n", 27)
+                                      << noCode;
+        QTest::newRow("header only") << Cp1251(QStringLiteral("CODE;PRODUCER;NAME;PRICE\r\n")) << noRows;
+        QTest::newRow("no row has a code") << Cp1251(QStringLiteral("CODE;PRODUCER;NAME;PRICE\r\n;ORVAN;Деталь;1\r\n"))
+                                           << noRows;
+    }
+    void fileThatDoesNotMatchItsMapping()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, message);
+        Register(content);
+        check_.Execute(QStringLiteral("INSERT INTO detail (detaillist_id, code, prd_id) VALUES (%1, 'KEPT', 1)").arg(listId_));
+        auto job = MakeJob();
+        QCOMPARE(Load(job.get()), TLoadJob::TOutcome::Failed);
+        QVERIFY2(job->Message().contains(message), qPrintable(job->Message()));
+        QVERIFY(!log_->stages.contains(QStringLiteral("Добавление новых деталей...")));
+        QCOMPARE(value(QStringLiteral("SELECT GROUP_CONCAT(code) FROM detail")), QStringLiteral("KEPT"));
+    }
+
+    // A long merge statement is interrupted by the cancel, and what ran before it is undone.
+    void cancelDuringAMergeStatement()
+    {
+        Register(CsvRows(5));
+        TestList::extraOps = {
+            TServOp(TServOp::Statement, QStringLiteral("Первая запись"),
+                    QStringLiteral("INSERT INTO detail (code, prd_id) VALUES ('BEFORE-CANCEL', 1)")),
+            TServOp(TServOp::Statement, QStringLiteral("Долгая операция"), QStringLiteral("DO SLEEP(60)"))};
+        setUpView_ = [](TestView& view) {
+            view.onStage = [](TestView& v, const QString& stage) {
+                if (stage == QStringLiteral("Долгая операция"))
+                    v.CancelRequested = true;
+            };
+        };
+        QElapsedTimer clock;
+        clock.start();
+        auto job = MakeJob();
+        QCOMPARE(Load(job.get()), TLoadJob::TOutcome::Cancelled);
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(count(QStringLiteral("detail")), 0);
+        QVERIFY(!log_->stages.contains(QStringLiteral("Добавление новых деталей...")));
+        QCOMPARE(count(QStringLiteral("upload_sessions")), 0);
+    }
+
+    // A session whose stored rows are gone with its work table is not resumed: its rows
+    // would be missing. Work tables that lost their session row are dropped.
+    void sessionsWithoutTheirTables()
+    {
+        Register(CsvRows(3));
+        TDbConnection& connection = session_->Connection();
+        {
+            TSessionHelper lost(connection, session_->DBUsername, QStringLiteral("detaillist"), listId_);
+            lost.StartAttempt();
+            connection.Execute(lost.ProgressStatement(2));
+        }
+        check_.Execute(QStringLiteral("CREATE TABLE upload_session_99999 (code char(50))"));
+        check_.Execute(QStringLiteral("CREATE TABLE upload_session_keep (code char(50))"));
+        QVERIFY(!ResumeInterruptedSession(*session_, QStringLiteral("detaillist"), listId_));
+        QCOMPARE(count(QStringLiteral("upload_sessions")), 0);
+        QVERIFY(!tableExists(QStringLiteral("upload_session_99999")));
+        QVERIFY(tableExists(QStringLiteral("upload_session_keep")));
+        QCOMPARE(Load(), TLoadJob::TOutcome::Loaded);
+        QCOMPARE(count(QStringLiteral("detail")), 3);
     }
 
     void fileWriteTime()

@@ -1,0 +1,257 @@
+// A load that fails at any step of its merge, or that the operator cancels at the end,
+// leaves every table of both databases as it was; the next load finishes the same list.
+#include "app/applog.h"
+#include "app/config.h"
+#include "app/dbsession.h"
+#include "app/startup.h"
+#include "catalogue/progressview.h"
+#include "columns/listrecord.h"
+#include "loaders/detaillistdata.h"
+#include "loaders/listkinds.h"
+#include "loading/loadjob.h"
+#include "loading/sessionhelper.h"
+#include "recordingprompts.h"
+#include "testdatabase.h"
+
+#include <QFile>
+#include <QMap>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace velmar;
+using namespace Qt::StringLiterals;
+using velmar::test::RecordingPrompts;
+using velmar::test::TestDatabase;
+
+namespace {
+
+// The nomenclature loader with a statement that fails inserted before operation FailAt
+// (after the last one when FailAt is the count).
+class FailingList : public TDetaillistData {
+public:
+    using TDetaillistData::TDetaillistData;
+
+    int AddServOps() override
+    {
+        TDetaillistData::AddServOps();
+        Operations = int(ServOps.Count());
+        if (FailAt < 0)
+            return Operations;
+        QList<TServOp> ops;
+        for (qsizetype i = 0; i < ServOps.Count(); ++i)
+            ops << ServOps.Item(i);
+        ops.insert(qMin<qsizetype>(FailAt, ops.size()),
+                   TServOp(TServOp::Statement, u"Сбой"_s, u"UPDATE detail SET no_such_column = 1"_s));
+        ServOps.Clear();
+        for (const TServOp& op : ops)
+            ServOps.Add(op);
+        return int(ServOps.Count());
+    }
+
+    inline static int FailAt = -1;
+    inline static int Operations = 0;
+};
+
+class QuietView : public TTextProgressView {
+public:
+    void SetStage(const QString&) override {}
+    void SetProgress(int, int) override {}
+};
+
+}  // namespace
+
+class TestFailedLoads : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    std::unique_ptr<TestDatabase> db_;
+    std::unique_ptr<TDbSession> session_;
+    TDbConnection check_;
+    QString file_;
+
+    QString Value(const QString& sql) { return check_.QueryValue(sql).value_or(u"<null>"_s); }
+
+    // Every table of both databases as CHECKSUM TABLE sees it. Left out: the upload sessions
+    // and their work tables, which record the load by design, and the list's outcome columns.
+    QMap<QString, QString> State()
+    {
+        QMap<QString, QString> state;
+        for (const QString& database : {db_->loaderDatabase(), db_->shopDatabase()}) {
+            QStringList tables;
+            for (TDbQuery q = check_.Query(u"SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = '"_s +
+                                           database + u"' AND TABLE_NAME <> 'upload_sessions' AND TABLE_NAME NOT LIKE "
+                                                      "'upload\\_session\\_%' AND TABLE_NAME <> 'detaillist'"_s);
+                 q.Next();)
+                tables << q.Text(0);
+            for (const QString& table : std::as_const(tables)) {
+                const QString name = database + u"."_s + table;
+                TDbQuery q = check_.Query(u"CHECKSUM TABLE "_s + name);
+                state[name] = q.Next() ? q.Text(1) : u"?"_s;
+            }
+        }
+        state[u"detaillist"_s] = Value(u"SELECT CRC32(CONCAT_WS('|', detaillist_id, name, datafile_id, tablename, "
+                                       "col_detail_code, col_producer, refresh_date, loaded_file_date)) FROM detaillist"_s);
+        return state;
+    }
+
+    // The parts as a comparable text, without the generated ids.
+    QStringList Parts()
+    {
+        QStringList rows;
+        for (TDbQuery q = check_.Query(
+                 u"SELECT CONCAT_WS('|', d.code, p.prd_name, d.name, IFNULL(d.weight, '-'), IFNULL(d.detaillist_id, '-'), "
+                 "IFNULL(n.detail_name, '-')) FROM detail d JOIN producers p ON p.prd_id = d.prd_id LEFT JOIN "
+                 "detail_names_lng n ON n.detail_id = d.detail_id ORDER BY 1"_s);
+             q.Next();)
+            rows << q.Text(0);
+        return rows;
+    }
+
+    // Known parts of the list and of another one, producers with a synonym; a file with known,
+    // new and changed parts, a producer nobody knows and translations.
+    void Seed()
+    {
+        for (const char* table : {"detail", "producers", "producer_names", "detail_names_lng", "detaillist", "datafile",
+                                  "upload_sessions"})
+            check_.Execute(u"DELETE FROM "_s + QLatin1String(table));
+        for (const char* sql :
+             {"INSERT INTO producers (prd_id, prd_name, prd_oem, isnew) VALUES (1, 'MAHLE', 0, 0), (2, 'BOSCH', 1, 0)",
+              "INSERT INTO producer_names (prd_id, name) VALUES (1, 'MAHLE'), (2, 'BOSCH'), (1, 'KNECHT')",
+              "INSERT INTO detail (detail_id, detaillist_id, code, prd_id, name, weight) VALUES "
+              "(101, 5, 'OC90', 1, 'old', 1), (102, 5, 'GONE', 1, 'old', 1), (103, 77, 'B1', 2, 'other list', 2)",
+              "INSERT INTO detail_names_lng (detail_id, detail_name, lng) VALUES (101, 'old oil filter', 'en')"})
+            check_.Execute(QString::fromUtf8(sql));
+        check_.Execute(u"INSERT INTO datafile (datafile_id, filename) VALUES (3, '"_s + file_ + u"')"_s);
+        check_.Execute(u"INSERT INTO detaillist (detaillist_id, datafile_id, name, tablename, col_detail_code, col_producer, "
+                       "col_detail_name, col_detail_weight, col_translate, weight_units, for_lng_id, lng_id) VALUES "
+                       "(5, 3, 'Номенклатура', 'parts.csv', 'CODE', 'BRAND', 'NAME', 'WEIGHT', 'TRANS', 1000, 1, 'en')"_s);
+    }
+
+    TListKind Kind() const
+    {
+        TListKind kind = *FindListKind(TListKindId::Nomenclature);
+        kind.create = [](TListRecord* record, std::unique_ptr<TFileData> file) -> std::unique_ptr<TListData> {
+            return std::make_unique<FailingList>(record, std::move(file));
+        };
+        return kind;
+    }
+
+    TLoadJob::TOutcome Load(bool resume = false)
+    {
+        TLoadJob job(*session_, Kind(), 5, [](const TLoadTitles&) { return std::make_unique<QuietView>(); });
+        if (resume) {
+            std::unique_ptr<TSessionHelper> resumed = ResumeInterruptedSession(*session_, u"detaillist"_s, 5);
+            if (!resumed)
+                return TLoadJob::TOutcome::Running;
+            job.SetResumedSession(std::move(resumed));
+        }
+        job.Execute();
+        return job.WaitFinished() ? job.Outcome() : TLoadJob::TOutcome::Running;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qputenv("VELMAR_HOME", dir_.path().toLocal8Bit());
+        SetLogFileName(dir_.filePath(u"velmar.log"_s));
+        App().TmpDir = dir_.path() + u"/"_s;
+        QVERIFY(QFile::copy(QStringLiteral(VELMAR_DATA_DIR "/schema.ini"), dir_.filePath(u"schema.ini"_s)));
+        file_ = dir_.filePath(u"parts.csv"_s);
+        QFile f(file_);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("CODE;BRAND;NAME;WEIGHT;TRANS\r\n"
+                "OC90;KNECHT;Oil filter;300;Oil filter\r\n"
+                "A1;MAHLE;Air filter;250;Air filter\r\n"
+                "B1;BOSCH;Brake pad;1200;Brake pad\r\n"
+                "Z9;ZETA;Spark plug;50;Spark plug\r\n");
+        f.close();
+
+        db_ = std::make_unique<TestDatabase>();
+        check_.Open(db_->connectionString());
+        db_->runScript(db_->shopDatabase(),
+                       {u"INSERT INTO _languages (lng_id, lng_name, lng_default) VALUES ('ru', 'Русский', 1), "
+                        "('en', 'English', 0)"_s});
+        session_ = std::make_unique<TDbSession>();
+        session_->DBConnectionString = db_->connectionString();
+        session_->DBUsername = db_->account().user;
+        session_->IM_Base = db_->shopDatabase();
+        session_->AccessMode = u"all"_s;
+        session_->Connection().Open(db_->connectionString());
+        DbSession().IM_Base = db_->shopDatabase();
+    }
+    void cleanupTestCase()
+    {
+        DbSession().IM_Base.clear();
+        session_.reset();
+        check_.Close();
+        db_.reset();
+        SetLogFileName(QString());
+    }
+    void cleanup()
+    {
+        FailingList::FailAt = -1;
+        Config() = TConfig();
+    }
+
+    void failureAtEveryStep_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("all") << 0;
+        QTest::newRow("only known") << 1;
+        QTest::newRow("only new") << 2;
+    }
+    void failureAtEveryStep()
+    {
+        QFETCH(int, mode);
+        RecordingPrompts prompts;
+        Config().DetaliUpdateMode = mode;
+        Seed();
+        QCOMPARE(Load(), TLoadJob::TOutcome::Loaded);
+        const QStringList reference = Parts();
+        QVERIFY(FailingList::Operations > 10);
+
+        for (int step = 0; step <= FailingList::Operations; ++step) {
+            const QString where = u"failure before operation %1"_s.arg(step);
+            Seed();
+            const QMap<QString, QString> before = State();
+            FailingList::FailAt = step;
+            QVERIFY2(Load() == TLoadJob::TOutcome::Failed, qPrintable(where));
+            const QMap<QString, QString> after = State();
+            for (auto it = before.begin(); it != before.end(); ++it)
+                QVERIFY2(after.value(it.key()) == it.value(), qPrintable(where + u": "_s + it.key()));
+            // The session and its rows are kept for the resume.
+            QVERIFY2(Value(u"SELECT COUNT(*) FROM upload_sessions WHERE attempts = 1"_s) == u"1"_s, qPrintable(where));
+            QVERIFY2(Value(u"SELECT load_comment FROM detaillist"_s).contains(u"no_such_column"_s), qPrintable(where));
+
+            FailingList::FailAt = -1;
+            QVERIFY2(Load(true) == TLoadJob::TOutcome::Loaded, qPrintable(where));
+            QVERIFY2(Parts() == reference, qPrintable(where + u"\n"_s + Parts().join(u"\n"_s)));
+            QCOMPARE(Value(u"SELECT COUNT(*) FROM upload_sessions"_s), u"0"_s);
+        }
+    }
+
+    void cancelAtTheEnd_data() { failureAtEveryStep_data(); }
+    void cancelAtTheEnd()
+    {
+        QFETCH(int, mode);
+        Config().DetaliUpdateMode = mode;
+        Seed();
+        const QMap<QString, QString> before = State();
+        {
+            RecordingPrompts prompts;
+            prompts.answers = {id::Ok, id::Cancel};  // start, then "Отмена" after the load
+            QCOMPARE(Load(), TLoadJob::TOutcome::Cancelled);
+            QCOMPARE(prompts.boxes.last().caption, TLoadJob::AfterLoadCaption());
+        }
+        QCOMPARE(State(), before);
+        // A cancelled load is over: nothing is left to resume.
+        QCOMPARE(Value(u"SELECT COUNT(*) FROM upload_sessions"_s), u"0"_s);
+        QVERIFY(Value(u"SELECT load_comment FROM detaillist"_s).startsWith(u"Загрузка отменена пользователем!"_s));
+        RecordingPrompts prompts;
+        QCOMPARE(Load(), TLoadJob::TOutcome::Loaded);
+        QVERIFY(State() != before);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFailedLoads)
+#include "tst_failedloads.moc"
