@@ -289,6 +289,37 @@ private Q_SLOTS:
                  QStringList{u"BOSCH"_s});
     }
 
+    // Another load on another connection drops its snapshot while this one merges: each
+    // load has a snapshot of its own, so this one still rewrites its known part in place.
+    void snapshotsOfLoadsAtTheSameTime()
+    {
+        AddList(u"col_detail_code = 'CODE', col_producer = 'BRAND', col_detail_name = 'NAME'"_s);
+        conn_.Execute(u"INSERT INTO detail (detail_id, detaillist_id, code, prd_id, name) VALUES (101, 5, 'OC90', 1, 'old')"_s);
+        TListRecord record;
+        LoadRecord(record);
+        TDetaillistData list(&record, nullptr);
+        list.LoadSettings();
+        list.SessionId = ++session_;
+        list.CreateTempTable(conn_);
+        Upload(list, {Row(u"OC90"_s, u"MAHLE"_s, u"new"_s), Row(u"A1"_s, u"MAHLE"_s, u"a1"_s)});
+        list.PrepareServOps();
+
+        TDbConnection other;
+        other.Open(db_->connectionString());
+        conn_.BeginTransaction();
+        for (qsizetype i = 0; i < list.ServOps.Count(); ++i) {
+            const TServOp& op = list.ServOps.Item(i);
+            if (op.Kind != TServOp::MergeProducers)
+                op.Execute(conn_);
+            if (op.Caption == u"Создание выборки из номенклатуры..."_s)
+                other.Execute(list.ServOps.Item(i - 1).Sql);  // the other load starts its snapshot
+        }
+        conn_.Commit();
+        conn_.Execute(u"DROP TABLE "_s + list.GetTempTableName());
+        QCOMPARE(Rows(u"SELECT detail_id, code, name FROM detail WHERE code = 'OC90'"_s), QStringList{u"101|OC90|new"_s});
+        QCOMPARE(Parts(), (QStringList{u"A1|MAHLE|a1|5"_s, u"OC90|MAHLE|new|5"_s}));
+    }
+
     void unmappedColumnsKeepStoredValues()
     {
         AddList(u"col_detail_code = 'CODE', col_producer = 'BRAND', col_detail_volume = 'VOLUME'"_s);

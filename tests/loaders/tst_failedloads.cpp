@@ -109,7 +109,7 @@ class TestFailedLoads : public QObject {
 
     // Known parts of the list and of another one, producers with a synonym; a file with known,
     // new and changed parts, a producer nobody knows and translations.
-    void Seed()
+    void Seed(int oemMode = 0)
     {
         for (const char* table : {"detail", "producers", "producer_names", "detail_names_lng", "detaillist", "datafile",
                                   "upload_sessions"})
@@ -123,8 +123,9 @@ class TestFailedLoads : public QObject {
             check_.Execute(QString::fromUtf8(sql));
         check_.Execute(u"INSERT INTO datafile (datafile_id, filename) VALUES (3, '"_s + file_ + u"')"_s);
         check_.Execute(u"INSERT INTO detaillist (detaillist_id, datafile_id, name, tablename, col_detail_code, col_producer, "
-                       "col_detail_name, col_detail_weight, col_translate, weight_units, for_lng_id, lng_id) VALUES "
-                       "(5, 3, 'Номенклатура', 'parts.csv', 'CODE', 'BRAND', 'NAME', 'WEIGHT', 'TRANS', 1000, 1, 'en')"_s);
+                       "col_detail_name, col_detail_weight, col_translate, weight_units, for_lng_id, lng_id, UseOEM) "
+                       "VALUES (5, 3, 'Номенклатура', 'parts.csv', 'CODE', 'BRAND', 'NAME', 'WEIGHT', 'TRANS', 1000, 1, "
+                       "'en', "_s + QString::number(oemMode) + u")"_s);
     }
 
     TListKind Kind() const
@@ -196,23 +197,26 @@ private Q_SLOTS:
     void failureAtEveryStep_data()
     {
         QTest::addColumn<int>("mode");
-        QTest::newRow("all") << 0;
-        QTest::newRow("only known") << 1;
-        QTest::newRow("only new") << 2;
+        QTest::addColumn<int>("oemMode");
+        QTest::newRow("all") << 0 << 0;
+        QTest::newRow("only known") << 1 << 0;
+        QTest::newRow("only new") << 2 << 0;
+        QTest::newRow("all, producers found by code") << 0 << 3;
     }
     void failureAtEveryStep()
     {
         QFETCH(int, mode);
+        QFETCH(int, oemMode);
         RecordingPrompts prompts;
         Config().DetaliUpdateMode = mode;
-        Seed();
+        Seed(oemMode);
         QCOMPARE(Load(), TLoadJob::TOutcome::Loaded);
         const QStringList reference = Parts();
         QVERIFY(FailingList::Operations > 10);
 
         for (int step = 0; step <= FailingList::Operations; ++step) {
             const QString where = u"failure before operation %1"_s.arg(step);
-            Seed();
+            Seed(oemMode);
             const QMap<QString, QString> before = State();
             FailingList::FailAt = step;
             QVERIFY2(Load() == TLoadJob::TOutcome::Failed, qPrintable(where));
@@ -234,8 +238,9 @@ private Q_SLOTS:
     void cancelAtTheEnd()
     {
         QFETCH(int, mode);
+        QFETCH(int, oemMode);
         Config().DetaliUpdateMode = mode;
-        Seed();
+        Seed(oemMode);
         const QMap<QString, QString> before = State();
         {
             RecordingPrompts prompts;

@@ -5,6 +5,7 @@
 #include "testdatabase.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStringEncoder>
@@ -255,6 +256,9 @@ private Q_SLOTS:
                                       .arg(workbook ? 11 : 10)),
                  qPrintable(r.out));
         QCOMPARE(r.out.count(QLatin1Char('\n')), 1);
+        // The after-load question speaks of buttons a terminal does not have.
+        QVERIFY2(r.err.contains(QStringLiteral("Загрузка прошла успешно.")) && !r.err.contains(QStringLiteral("нажмите")),
+                 qPrintable(r.err));
 
         QCOMPARE(shop_->count(QStringLiteral("detail")), parts);
         // Written in the file with the synonym "ORVAN FILTER": the same part, rewritten or kept.
@@ -301,6 +305,15 @@ private Q_SLOTS:
                                          << QStringLiteral("no connection profile \"Other\"");
         QTest::newRow("unknown option") << QStringList{QStringLiteral("--fast"), good} << true
                                         << QStringLiteral("unknown option --fast");
+        QTest::newRow("mode out of range") << QStringList{QString(good).replace(QStringLiteral("mode=0"), QStringLiteral("mode=7"))}
+                                           << true << QStringLiteral("mode=7");
+        QTest::newRow("mode not a number")
+            << QStringList{QString(good).replace(QStringLiteral("mode=0"), QStringLiteral("mode=abc"))} << true
+            << QStringLiteral("mode=abc");
+        QTest::newRow("minutes not a number") << QStringList{good + QStringLiteral(",UpdateOnly=abc")} << true
+                                              << QStringLiteral("UpdateOnly=abc");
+        QTest::newRow("negative list id") << QStringList{QStringLiteral("detaillist_id=-4,connection=Test,login=op")}
+                                          << true << QStringLiteral("detaillist_id=-4");
     }
     void badParameters()
     {
@@ -409,6 +422,51 @@ private Q_SLOTS:
         QCOMPARE(shop_->count(QStringLiteral("upload_sessions")), 0);
         QCOMPARE(shop_->count(QStringLiteral("detail")), rows);
         QCOMPARE(shop_->details(), reference.details());
+    }
+
+    // SIGTERM (a service stop, Ctrl-C) cancels the load at whatever stage it is: rolled back,
+    // recorded, summed up, in a few seconds.
+    void terminatedAtEachStage_data()
+    {
+        QTest::addColumn<QString>("stage");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("reading") << QStringLiteral("Чтение файла...") << 200000;
+        QTest::newRow("merge statement") << QStringLiteral("Пауза шаблона") << 10;
+    }
+    void terminatedAtEachStage()
+    {
+        QFETCH(QString, stage);
+        QFETCH(int, rows);
+        const int list = shop_->Register(WriteSupplierFile(QStringLiteral("parts.csv"), GeneratedRows(rows, QStringLiteral("T"))),
+                                         false);
+        QDir(home_.path()).mkpath(QStringLiteral("SQLTemplates/Details"));
+        QFile pause(home_.filePath(QStringLiteral("SQLTemplates/Details/pause.sql")));
+        QVERIFY(pause.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        pause.write("#Пауза шаблона\nDO SLEEP(60)\n");
+        pause.close();
+        shop_->check.Execute(QStringLiteral("UPDATE detaillist SET use_post_template = 'pause.sql'"));
+
+        QProcess p;
+        Start(p, {Parameters(list)}, Environment());
+        QString err;
+        QElapsedTimer clock;
+        clock.start();
+        while (!err.contains(stage) && p.state() != QProcess::NotRunning && clock.elapsed() < 120000) {
+            p.waitForReadyRead(100);
+            err += QString::fromUtf8(p.readAllStandardError());
+        }
+        QVERIFY2(err.contains(stage), qPrintable(err));
+        clock.restart();
+        p.terminate();
+        const TResult r = Finish(p);
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+        pause.remove();
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.out.startsWith(QStringLiteral("velmar-load: detaillist_id=%1: cancelled: ").arg(list)), qPrintable(r.out));
+        QCOMPARE(shop_->count(QStringLiteral("detail")), 0);
+        QCOMPARE(shop_->count(QStringLiteral("upload_sessions")), 0);
+        QVERIFY(shop_->value(QStringLiteral("SELECT load_comment FROM detaillist"))
+                    .startsWith(QStringLiteral("Загрузка отменена пользователем!")));
     }
 
     void twoProcessesAtOnce()
