@@ -61,7 +61,9 @@ const char kHelp[] =
     "the directory named by VELMAR_HOME, else of the program's directory. The application\n"
     "log and the upload logs are written as by the desktop program. Progress goes to\n"
     "stderr (a bar on a terminal, stage lines otherwise); stdout gets one summary line.\n"
-    "SIGTERM or Ctrl-C cancels the load: nothing of it is saved.\n"
+    "SIGTERM or Ctrl-C cancels the load at whatever stage it is: nothing of it is saved, the\n"
+    "outcome is recorded and the summary printed within seconds; a second signal ends the\n"
+    "program at once (the server then drops the load's transaction with the connection).\n"
     "\n"
     "Exit status: 0 loaded, or skipped by UpdateOnly; 1 the load failed or was cancelled\n"
     "or refused by a check; 2 bad parameters; 3 no connection to the database.\n";

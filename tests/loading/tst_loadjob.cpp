@@ -812,6 +812,20 @@ private Q_SLOTS:
         QCOMPARE(count(QStringLiteral("detail")), 3);
     }
 
+    // The operator is told of the file he knows, not of the program's working copy.
+    void messagesNameTheSuppliersFile()
+    {
+        Register(QByteArray("not a workbook"));
+        const QString workbook = files_->filePath(QStringLiteral("prices.xlsx"));
+        QVERIFY(QFile::rename(file_, workbook));
+        check_.Execute(QStringLiteral("UPDATE datafile SET filename = '%1'").arg(workbook));
+        check_.Execute(QStringLiteral("UPDATE detaillist SET tablename = 'Лист1$'"));
+        auto job = MakeJob();
+        QCOMPARE(Load(job.get()), TLoadJob::TOutcome::Failed);
+        QVERIFY2(job->Message().contains(QLatin1Char('"') + workbook + QLatin1Char('"')), qPrintable(job->Message()));
+        QVERIFY2(!job->Message().contains(App().TmpDir), qPrintable(job->Message()));
+    }
+
     void fileWriteTime()
     {
         const QString path = tmp_.filePath(QStringLiteral("stamp.txt"));
