@@ -469,6 +469,34 @@ private Q_SLOTS:
                     .startsWith(QStringLiteral("Загрузка отменена пользователем!")));
     }
 
+    // Two large lists loaded at once, their merges overlapping: the parts come out as two
+    // loads one after the other make them.
+    void twoLargeListsAtOnce()
+    {
+        const int rows = 200000;
+        const QByteArray first = GeneratedRows(rows, QStringLiteral("F"));
+        const QByteArray second = GeneratedRows(rows, QStringLiteral("S"));
+        Shop reference;
+        WriteProfiles({{QStringLiteral("Test"), shop_.get()}, {QStringLiteral("Reference"), &reference}});
+        for (const auto& [name, content] : {std::pair{QStringLiteral("ref1.csv"), first}, {QStringLiteral("ref2.csv"), second}}) {
+            const int list = reference.Register(WriteSupplierFile(name, content), false);
+            const TResult r = Run(Parameters(list, 0, QStringLiteral("Reference")));
+            QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+        }
+
+        const int a = shop_->Register(WriteSupplierFile(QStringLiteral("first.csv"), first), false);
+        const int b = shop_->Register(WriteSupplierFile(QStringLiteral("second.csv"), second), false);
+        QProcess pa, pb;
+        Start(pa, {Parameters(a)}, Environment());
+        Start(pb, {Parameters(b)}, Environment());
+        const TResult ra = Finish(pa);
+        const TResult rb = Finish(pb);
+        QVERIFY2(ra.exitCode == 0, qPrintable(ra.out + ra.err));
+        QVERIFY2(rb.exitCode == 0, qPrintable(rb.out + rb.err));
+        QCOMPARE(shop_->details(), reference.details());
+        QCOMPARE(shop_->count(QStringLiteral("upload_sessions")), 0);
+    }
+
     void twoProcessesAtOnce()
     {
         const int first = shop_->Register(CopyFixture(QStringLiteral("nomenclature.csv"), QStringLiteral("parts.csv")), false);
