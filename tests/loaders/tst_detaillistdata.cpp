@@ -162,11 +162,17 @@ class TestDetaillistData : public QObject {
         TListRecord record;
         LoadRecord(record);
         List list(&record, nullptr);
+        StartUpload(list, rows);
+        Merge(list);
+    }
+
+    // A new session of the list with the rows in its work table.
+    void StartUpload(TListData& list, const QList<QStringList>& rows)
+    {
         list.LoadSettings();
         list.SessionId = ++session_;
         list.CreateTempTable(conn_);
         Upload(list, rows);
-        Merge(list);
     }
 
     static QStringList Operations(const TServOps& ops)
@@ -298,10 +304,7 @@ private Q_SLOTS:
         TListRecord record;
         LoadRecord(record);
         TDetaillistData list(&record, nullptr);
-        list.LoadSettings();
-        list.SessionId = ++session_;
-        list.CreateTempTable(conn_);
-        Upload(list, {Row(u"OC90"_s, u"MAHLE"_s, u"new"_s), Row(u"A1"_s, u"MAHLE"_s, u"a1"_s)});
+        StartUpload(list, {Row(u"OC90"_s, u"MAHLE"_s, u"new"_s), Row(u"A1"_s, u"MAHLE"_s, u"a1"_s)});
         list.PrepareServOps();
 
         TDbConnection other;
@@ -366,11 +369,8 @@ private Q_SLOTS:
         LoadRecord(record);
         {
             TDetaillistData list(&record, nullptr);
-            list.LoadSettings();
-            list.SessionId = ++session_;
-            list.CreateTempTable(conn_);
-            Upload(list, {Row(u"B1"_s, u"BOSCH"_s, {}, {}, {}, u"Brake pad"_s),
-                          Row(u"OC90"_s, u"MAHLE"_s, {}, {}, {}, u"Oil filter"_s)});
+            StartUpload(list, {Row(u"B1"_s, u"BOSCH"_s, {}, {}, {}, u"Brake pad"_s),
+                               Row(u"OC90"_s, u"MAHLE"_s, {}, {}, {}, u"Oil filter"_s)});
             list.CreateTempTable(conn_);  // the upload resumed
             Upload(list, {Row(u"A1"_s, u"MAHLE"_s, {}, {}, {}, u"Air filter"_s)});
             Merge(list);
