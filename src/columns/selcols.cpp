@@ -154,6 +154,19 @@ bool TSelCols::AllMandatoryMapped() const
     return true;
 }
 
+const TSelCol* TSelCols::MissingMandatory() const
+{
+    for (const auto& c : cols_) {
+        if (c->Hidden || !c->Mandatory)
+            continue;
+        const QString constant = c->ConstantId.trimmed();
+        const bool constantSet = c->UseConstant && !constant.isEmpty() && constant != QLatin1String("0");
+        if (!constantSet && (c->UseConstant || c->FileColumn.isEmpty()))
+            return c.get();
+    }
+    return nullptr;
+}
+
 QList<TSelCol*> TSelCols::MappableColumns() const
 {
     QList<TSelCol*> cols;

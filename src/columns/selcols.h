@@ -60,6 +60,9 @@ public:
     TSelCol* FindByRole(int role, int index) const;
     bool AllConstantsSet() const;
     bool AllMandatoryMapped() const;
+    // The first shown mandatory descriptor that has neither a file column nor a constant
+    // with a value (a constant that names nothing matches nothing); nullptr when none.
+    const TSelCol* MissingMandatory() const;
 
     // The descriptors the operator may map, with the one mapped to fileColumn selected.
     TMappingChoices FillMappingCombo(const QString& fileColumn) const;

@@ -259,6 +259,11 @@ void TLoadJob::Start()
 
     loader_ = kind_.create(&record_, std::move(file));
     loader_->LoadSettings();
+    // An incomplete mapping would store rows that the merge cannot place, while the steps
+    // that remove what the file lacks still run.
+    if (const TSelCol* missing = loader_->Columns.MissingMandatory())
+        throw TError(QStringLiteral("Разметка листа не завершена: не задана обязательная колонка \"") +
+                     missing->Caption + QStringLiteral("\"."));
     TLoadTitles titles{kind_.caption, record_.Text(QStringLiteral("name")),
                        loader_->FileData ? QFileInfo(loader_->FileData->FileName()).fileName() : QString(),
                        loader_->GetTableDisplayName()};

@@ -374,6 +374,20 @@ private Q_SLOTS:
         QCOMPARE(shop_->count(QStringLiteral("detail")), 0);
     }
 
+    // A list whose mapping lacks a mandatory column is refused before anything is read: in
+    // "only known" mode it would detach every part of the list and store nothing.
+    void incompleteMappingIsRefused()
+    {
+        const int list = shop_->Register(CopyFixture(QStringLiteral("nomenclature.csv"), QStringLiteral("parts.csv")), false);
+        shop_->check.Execute(QStringLiteral("INSERT INTO detail (detaillist_id, code, prd_id) VALUES (%1, 'KEPT', 2)").arg(list));
+        shop_->check.Execute(QStringLiteral("UPDATE detaillist SET col_producer = NULL"));
+        const TResult r = Run(Parameters(list, 1));
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.out.contains(QStringLiteral("не задана обязательная колонка \"Производитель\"")), qPrintable(r.out));
+        QCOMPARE(shop_->count(QStringLiteral("detail WHERE detaillist_id = %1").arg(list)), 1);
+        QCOMPARE(shop_->count(QStringLiteral("upload_sessions")), 0);
+    }
+
     void updateOnlySkips()
     {
         const int list = shop_->Register(CopyFixture(QStringLiteral("nomenclature.csv"), QStringLiteral("parts.csv")), false);
