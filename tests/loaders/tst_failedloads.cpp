@@ -108,7 +108,8 @@ class TestFailedLoads : public QObject {
     }
 
     // Known parts of the list and of another one, producers with a synonym; a file with known,
-    // new and changed parts, a producer nobody knows and translations.
+    // new and changed parts, a producer nobody knows and translations. With a look-up mode the
+    // producer is the constant's, found by part code.
     void Seed(int oemMode = 0)
     {
         for (const char* table : {"detail", "producers", "producer_names", "detail_names_lng", "detaillist", "datafile",
@@ -123,9 +124,9 @@ class TestFailedLoads : public QObject {
             check_.Execute(QString::fromUtf8(sql));
         check_.Execute(u"INSERT INTO datafile (datafile_id, filename) VALUES (3, '"_s + file_ + u"')"_s);
         check_.Execute(u"INSERT INTO detaillist (detaillist_id, datafile_id, name, tablename, col_detail_code, col_producer, "
-                       "col_detail_name, col_detail_weight, col_translate, weight_units, for_lng_id, lng_id, UseOEM) "
-                       "VALUES (5, 3, 'Номенклатура', 'parts.csv', 'CODE', 'BRAND', 'NAME', 'WEIGHT', 'TRANS', 1000, 1, "
-                       "'en', "_s + QString::number(oemMode) + u")"_s);
+                       "col_detail_name, col_detail_weight, col_translate, weight_units, for_lng_id, lng_id, UseOEM, "
+                       "for_producer, prd_id) VALUES (5, 3, 'Номенклатура', 'parts.csv', 'CODE', 'BRAND', 'NAME', "
+                       "'WEIGHT', 'TRANS', 1000, 1, 'en', %1, %2, 1)"_s.arg(oemMode).arg(oemMode != 0 ? 1 : 0));
     }
 
     TListKind Kind() const
