@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "app/applog.h"
+#include "app/error.h"
 #include "app/inifile.h"
 #include "app/operatorprompts.h"
 #include "app/utils.h"
@@ -44,12 +45,20 @@ TAppStartup::~TAppStartup()
 TAppStartup::Outcome TAppStartup::Start()
 {
     TAppGlobals& app = App();
-    // Outside tools see that a copy runs; other copies never wait for it.
-    runningMark_.LockShared();
-
     const QString raw = Automatize::RawCommandLine(arguments_);
     app.IsDebugMode = raw.contains(QStringLiteral("/NOTEMPORARY"));
     app.automation = std::make_unique<Automatize>(raw);
+
+    // Outside tools see that a copy runs; other copies never wait for it. The lock
+    // directory is checked here first: a run that could not lock would share its work
+    // with other copies.
+    try {
+        runningMark_.LockShared();
+    } catch (const TError& e) {
+        OperatorPrompts().MessageBox(e.Message(), QStringLiteral("Velmar"), mb::IconError | mb::Ok,
+                                     app.automation->automaticConfirmation ? 20000 : 0);
+        return Outcome::Failed;
+    }
     if (!app.IsDebugMode && !raw.isEmpty() && !app.automation->IsValid())
         return Outcome::ShowHelp;
 

@@ -27,7 +27,7 @@ QString NewGuidString();
 // A duration written as a time of day in the system's long time format ("01:02:03").
 QString TimeOfDayText(qint64 milliseconds);
 
-// True while some live process holds the named lock.
+// True while some live process holds the named lock; TError when that cannot be told.
 bool MutexExists(const QString& name);
 
 }  // namespace velmar

@@ -2,11 +2,14 @@
 #include "app/codepage.h"
 #include "app/startup.h"
 #include "app/utils.h"
+#include "recordingprompts.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace velmar;
 
@@ -156,6 +159,28 @@ private Q_SLOTS:
         QVERIFY(text.contains(QStringLiteral("Не удалось создать временную директорию \"") +
                               file.fileName() + QStringLiteral("/{")));
         QVERIFY(text.contains(QStringLiteral("Завершение приложения.")));
+    }
+
+    // A run that cannot lock would share its work with other copies: it does not start,
+    // and says why.
+    void unsafeLockDirectoryStopsTheStart()
+    {
+        QTemporaryDir base;
+        const QString dir = base.filePath(QStringLiteral("locks"));
+        QVERIFY(::mkdir(QFile::encodeName(dir).constData(), 0700) == 0);
+        QVERIFY(::chmod(QFile::encodeName(dir).constData(), 0777) == 0);
+        const QByteArray saved = qgetenv("VELMAR_LOCK_DIR");
+        qputenv("VELMAR_LOCK_DIR", QFile::encodeName(dir));
+        test::RecordingPrompts prompts;
+        TAppStartup startup({});
+        const auto outcome = startup.Start();
+        startup.Finish(false);
+        qputenv("VELMAR_LOCK_DIR", saved);
+        QCOMPARE(outcome, TAppStartup::Outcome::Failed);
+        QCOMPARE(prompts.boxes.size(), 1);
+        QCOMPARE(prompts.boxes[0].text,
+                 QStringLiteral("Каталог блокировок \"%1\" небезопасен: права доступа 0777 вместо 0700").arg(dir));
+        QVERIFY(App().TmpDir.isEmpty());
     }
 };
 

@@ -13,6 +13,8 @@
 
 #include <memory>
 
+#include <signal.h>
+
 using namespace velmar;
 using velmar::test::AuthSiteProcess;
 using velmar::test::TestDatabase;
@@ -426,6 +428,56 @@ private Q_SLOTS:
         QCOMPARE(shop_->count(QStringLiteral("detail WHERE detaillist_id = %1").arg(first)), 10);
         QCOMPARE(shop_->count(QStringLiteral("detail WHERE detaillist_id = %1").arg(second)), 20000);
         QCOMPARE(shop_->count(QStringLiteral("upload_sessions")), 0);
+    }
+
+    // Copies of one user started from different environments (a cron run and a terminal:
+    // other runtime and temporary directories, no lock directory given) still see each
+    // other: the second never takes over the live session of the first, nor its work table.
+    void copiesFromDifferentEnvironments()
+    {
+        const int rows = 100000;
+        const int list = shop_->Register(WriteSupplierFile(QStringLiteral("parts.csv"), GeneratedRows(rows, QStringLiteral("P"))), false);
+        QTemporaryDir dirs;
+        QVERIFY(dirs.isValid());
+        auto environment = [&](const QString& which) {
+            QProcessEnvironment env = Environment();
+            env.remove(QStringLiteral("VELMAR_LOCK_DIR"));
+            const QString runtime = dirs.filePath(QStringLiteral("runtime-") + which);
+            const QString tmp = dirs.filePath(QStringLiteral("tmp-") + which);
+            QDir().mkpath(runtime);
+            QDir().mkpath(tmp);
+            QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+            env.insert(QStringLiteral("TMPDIR"), tmp);
+            return env;
+        };
+        QProcess first;
+        Start(first, {Parameters(list)}, environment(QStringLiteral("cron")));
+        QVERIFY(first.waitForStarted());
+        int loaded = 0;
+        while (first.state() == QProcess::Running && loaded < 2 * 501) {
+            QTest::qWait(20);
+            loaded = shop_->value(QStringLiteral("SELECT IFNULL(MAX(loaded), 0) FROM upload_sessions")).toInt();
+        }
+        // Held still mid-upload, its locks held: to the second copy it is a live load.
+        QVERIFY(::kill(pid_t(first.processId()), SIGSTOP) == 0);
+        QVERIFY2(loaded >= 2 * 501 && loaded < rows, qPrintable(QString::number(loaded)));
+        const QString session = shop_->value(QStringLiteral("SELECT id FROM upload_sessions"));
+        loaded = shop_->value(QStringLiteral("SELECT loaded FROM upload_sessions")).toInt();
+
+        const TResult second = Run({Parameters(list)}, environment(QStringLiteral("terminal")));
+        ::kill(pid_t(first.processId()), SIGCONT);
+        QVERIFY2(second.exitCode == 0, qPrintable(second.out + second.err));
+        QVERIFY2(!second.err.contains(QStringLiteral("Была прервана загрузка")), qPrintable(second.err));
+        // The first session and its rows are as the first copy left them.
+        QCOMPARE(shop_->value(QStringLiteral("SELECT GROUP_CONCAT(id) FROM upload_sessions")), session);
+        QCOMPARE(shop_->count(QStringLiteral("upload_session_") + session), loaded);
+        QCOMPARE(shop_->count(QStringLiteral("detail")), rows);
+
+        const TResult resumed = Finish(first);
+        QVERIFY2(resumed.exitCode == 0, qPrintable(resumed.out + resumed.err));
+        QCOMPARE(shop_->count(QStringLiteral("upload_sessions")), 0);
+        QCOMPARE(shop_->count(QStringLiteral("detail")), rows);
     }
 };
 
