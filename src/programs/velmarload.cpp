@@ -11,6 +11,7 @@
 #include "catalogue/progressview.h"
 #include "loading/loadjob.h"
 #include "loading/sessionhelper.h"
+#include "loading/stringprocessor.h"
 #include "programs/terminalprogressview.h"
 
 #include <QCoreApplication>
@@ -168,6 +169,7 @@ int Run(const TOptions& options)
 
     TConfig& config = Config();
     config.Load();
+    TStringProcessor::Rebuild(config.SpecSymbols);
     config.DetaliUpdateMode = automation.nomenclatureMode;
 
     TProfileList profiles;

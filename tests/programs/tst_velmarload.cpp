@@ -1,5 +1,6 @@
 // velmar-load end to end: the real program against the private server, logging in at the
 // local authorization site, loading the committed nomenclature fixtures.
+#include "app/config.h"
 #include "app/dbconnection.h"
 #include "authsiteprocess.h"
 #include "testdatabase.h"
@@ -7,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
@@ -478,6 +480,48 @@ private Q_SLOTS:
         QVERIFY2(resumed.exitCode == 0, qPrintable(resumed.out + resumed.err));
         QCOMPARE(shop_->count(QStringLiteral("upload_sessions")), 0);
         QCOMPARE(shop_->count(QStringLiteral("detail")), rows);
+    }
+
+    // The cleanup follows the settings the run reads at its start.
+    void cleanupFollowsTheSettings()
+    {
+        const QString store = home_.filePath(QStringLiteral("config"));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, store);
+        TConfig settings;
+        settings.TrimSpecSymbols = true;
+        settings.RemoveDoubleSpecSymbols = true;
+        settings.SpecSymbols = QStringLiteral("-");
+        settings.Save();
+        const int list = shop_->Register(
+            WriteSupplierFile(QStringLiteral("parts.csv"),
+                              Cp1251(QStringLiteral("Код;Производитель;Наименование;Вес;Перевод\r\n"
+                                                    "OC100;ORVAN;--Фильтр--масляный--;100;Oil filter\r\n"))),
+            false);
+        const TResult r = Run(Parameters(list));
+        QDir(store).removeRecursively();
+        QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+        QCOMPARE(shop_->value(QStringLiteral("SELECT name FROM detail")), QStringLiteral("Фильтр-масляный"));
+    }
+
+    // A post-load template saved in Windows-1251 reaches the server as written.
+    void windows1251Template()
+    {
+        const QString file = CopyFixture(QStringLiteral("nomenclature.csv"), QStringLiteral("parts.csv"));
+        const int list = shop_->Register(file, false);
+        shop_->check.Execute(QStringLiteral("UPDATE detaillist SET use_post_template = 'после загрузки.sql'"));
+        const QString templates = home_.filePath(QStringLiteral("SQLTemplates/Details"));
+        QVERIFY(QDir().mkpath(templates));
+        {
+            QFile t(templates + QStringLiteral("/после загрузки.sql"));
+            QVERIFY(t.open(QIODevice::WriteOnly));
+            t.write(Cp1251(QStringLiteral("#Пометка списка\r\nUPDATE detaillist SET name = 'Проверено «шаблоном» №1'\r\n"
+                                          "WHERE detaillist_id = %1\r\n").arg(list)));
+        }
+        const TResult r = Run(Parameters(list));
+        QDir(home_.filePath(QStringLiteral("SQLTemplates"))).removeRecursively();
+        QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("Пометка списка")), qPrintable(r.err));
+        QCOMPARE(shop_->value(QStringLiteral("SELECT name FROM detaillist")), QStringLiteral("Проверено «шаблоном» №1"));
     }
 };
 
