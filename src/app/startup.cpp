@@ -69,7 +69,10 @@ TAppStartup::Outcome TAppStartup::Start()
     if (!tempPath.endsWith(QLatin1Char('/')))
         tempPath += QLatin1Char('/');
     app.TmpDir = tempPath + NewGuidString() + QLatin1Char('/');
-    if (!QDir().mkpath(app.TmpDir)) {
+    // Private: the working copies of supplier files lie in it, inside a directory every
+    // user can list.
+    if (!QDir().mkpath(tempPath) ||
+        !QDir().mkdir(app.TmpDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
         const QString error = QStringLiteral("Не удалось создать временную директорию \"") + app.TmpDir +
                               QStringLiteral("\" для экземпляра приложения.");
         app.TmpDir.clear();

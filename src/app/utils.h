@@ -4,7 +4,8 @@
 
 namespace velmar {
 
-// Copies the whole content of one file to another, creating or truncating the target.
+// Copies the whole content of one file to another, creating or truncating the target,
+// which only its owner may read or write (0600).
 bool CopyFileContents(const QString& from, const QString& to);
 
 // Removes a directory with everything in it, read-only entries included. Errors are not

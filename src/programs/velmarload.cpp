@@ -77,12 +77,20 @@ int Summary(const QString& text, int code)
     return code;
 }
 
-// The first line of the file, without its line end.
+// The first line of the file, without its line end. A file that group or others may
+// read or change is refused, as ssh refuses such a key: the password is no secret there.
 std::optional<QString> ReadPasswordFile(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                                      QFile::WriteOther | QFile::ExeOther;
+    if (file.permissions() & others) {
+        QTextStream(stderr) << "velmar-load: the password file " << path
+                            << " may be read or changed by other users; allow only its owner (chmod 600)\n";
+        return std::nullopt;
+    }
     QByteArray line = file.readLine();
     while (line.endsWith('\n') || line.endsWith('\r'))
         line.chop(1);

@@ -94,6 +94,10 @@ private Q_SLOTS:
         QVERIFY(tmp.startsWith(temp_.path() + QLatin1Char('/')));
         QVERIFY(tmp.endsWith(QLatin1String("}/")));
         QVERIFY(QFileInfo(tmp).isDir());
+        // Private to the user in a temporary directory everyone can list.
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(tmp).constData(), &st) == 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0700));
         QVERIFY(QDir().mkpath(tmp + QStringLiteral("copy/sub")));
         QFile f(tmp + QStringLiteral("copy/sub/file.xls"));
         QVERIFY(f.open(QIODevice::WriteOnly));

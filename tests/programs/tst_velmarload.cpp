@@ -329,6 +329,7 @@ private Q_SLOTS:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(SitePassword.toUtf8() + "\n");
         }
+        QVERIFY(QFile::setPermissions(secret, QFile::ReadOwner | QFile::WriteOwner));
         const TResult r = Run({QStringLiteral("--password-file"), secret, Parameters(list)}, Environment(false));
         QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
         QCOMPARE(shop_->count(QStringLiteral("detail")), 10);
@@ -522,6 +523,34 @@ private Q_SLOTS:
         QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
         QVERIFY2(r.err.contains(QStringLiteral("Пометка списка")), qPrintable(r.err));
         QCOMPARE(shop_->value(QStringLiteral("SELECT name FROM detaillist")), QStringLiteral("Проверено «шаблоном» №1"));
+    }
+
+    // A password file that others may read or change is refused before anything starts.
+    void passwordFileOpenToOthers_data()
+    {
+        QTest::addColumn<int>("permissions");
+        QTest::newRow("readable by all") << int(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        QTest::newRow("readable by the group") << int(QFile::ReadOwner | QFile::ReadGroup);
+        QTest::newRow("writable by others") << int(QFile::ReadOwner | QFile::WriteOwner | QFile::WriteOther);
+    }
+    void passwordFileOpenToOthers()
+    {
+        QFETCH(int, permissions);
+        const int list = shop_->Register(CopyFixture(QStringLiteral("nomenclature.csv"), QStringLiteral("parts.csv")), false);
+        const QString secret = files_->filePath(QStringLiteral("secret"));
+        {
+            QFile f(secret);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(SitePassword.toUtf8() + "\n");
+        }
+        QVERIFY(QFile::setPermissions(secret, QFile::Permissions(permissions)));
+        const TResult r = Run({QStringLiteral("--password-file"), secret, Parameters(list)}, Environment(false));
+        QCOMPARE(r.exitCode, 2);
+        QCOMPARE(r.out, QStringLiteral("velmar-load: bad parameters: cannot read the password file %1\n").arg(secret));
+        QVERIFY2(r.err.contains(QStringLiteral("the password file %1 may be read or changed by other users; allow only "
+                                               "its owner (chmod 600)").arg(secret)),
+                 qPrintable(r.err));
+        QCOMPARE(shop_->count(QStringLiteral("detail")), 0);
     }
 };
 
