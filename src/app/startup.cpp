@@ -5,6 +5,7 @@
 #include "app/inifile.h"
 #include "app/operatorprompts.h"
 #include "app/utils.h"
+#include "loading/uploadslogger.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,6 +25,11 @@ QString ProgramFilePath(const QString& suffix)
 {
     return ProgramDirectory() + QStringLiteral("/velmar") + suffix;
 }
+
+TAppGlobals::TAppGlobals() = default;
+TAppGlobals::~TAppGlobals() = default;
+TAppGlobals::TAppGlobals(TAppGlobals&&) noexcept = default;
+TAppGlobals& TAppGlobals::operator=(TAppGlobals&&) noexcept = default;
 
 TAppGlobals& App()
 {

@@ -9,9 +9,9 @@
 #include "app/utils.h"
 #include "app/version.h"
 #include "catalogue/progressview.h"
+#include "columns/stringprocessor.h"
 #include "loading/loadjob.h"
 #include "loading/sessionhelper.h"
-#include "loading/stringprocessor.h"
 #include "programs/terminalprogressview.h"
 
 #include <QCoreApplication>

@@ -2,6 +2,7 @@
 #include "app/codepage.h"
 #include "app/startup.h"
 #include "app/utils.h"
+#include "loading/uploadslogger.h"
 #include "recordingprompts.h"
 
 #include <QDir>

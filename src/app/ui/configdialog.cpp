@@ -1,7 +1,7 @@
 #include "app/ui/configdialog.h"
 
 #include "app/config.h"
-#include "loading/stringprocessor.h"
+#include "columns/stringprocessor.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -4,7 +4,7 @@
 #include "app/dbsession.h"
 #include "app/offerreconnect.h"
 #include "app/operatorprompts.h"
-#include "loading/stringprocessor.h"
+#include "columns/stringprocessor.h"
 
 #include <QAction>
 #include <QApplication>

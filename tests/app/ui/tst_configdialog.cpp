@@ -1,7 +1,7 @@
 #include "app/config.h"
 #include "app/ui/configdialog.h"
 #include "app/codepage.h"
-#include "loading/stringprocessor.h"
+#include "columns/stringprocessor.h"
 #include "settingsstore.h"
 #include <QCheckBox>
 #include <QDir>

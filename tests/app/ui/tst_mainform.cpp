@@ -1,7 +1,7 @@
 #include "app/config.h"
 #include "app/dbsession.h"
 #include "app/ui/mainform.h"
-#include "loading/stringprocessor.h"
+#include "columns/stringprocessor.h"
 #include "sessionprompts.h"
 #include "testdatabase.h"
 #include "settingsstore.h"
