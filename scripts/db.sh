@@ -27,12 +27,13 @@ velmar_db_start() {
     return 1
   fi
   port=$(velmar_db_free_port) || { echo "no free port for the database" >&2; return 1; }
-  # Not strict: the nomenclature loader's work table relies on implicit defaults.
-  # Durability is traded for speed: this server only ever holds throw-away data.
+  # The server's own default (strict) sql_mode, as a shop's server would have it: the
+  # program makes its sessions lenient itself. Durability is traded for speed: this
+  # server only ever holds throw-away data.
   mariadbd --no-defaults --user="$(id -un)" --datadir="$dir/data" \
     --socket="$dir/mysqld.sock" --pid-file="$dir/mysqld.pid" \
     --port="$port" --bind-address=127.0.0.1 --log-error="$dir/server.log" \
-    --sql-mode=NO_ENGINE_SUBSTITUTION --local-infile=1 \
+    --local-infile=1 \
     --max-allowed-packet=256M --max-connections=500 \
     --innodb-flush-log-at-trx-commit=2 --innodb-buffer-pool-size=512M \
     --innodb-log-file-size=256M --innodb-doublewrite=0 --sync-binlog=0 \

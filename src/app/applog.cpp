@@ -1,12 +1,15 @@
 #include "app/applog.h"
 
 #include "app/codepage.h"
+#include "app/error.h"
 #include "app/namedlock.h"
 #include "app/utils.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QMutex>
+
+#include <cstdio>
 
 namespace velmar {
 
@@ -64,7 +67,14 @@ void WriteAppLog(const QString& heading, const QString& detail)
     const QByteArray entry = FormatAppLogEntry(QCoreApplication::applicationPid(),
                                                QDateTime::currentDateTime(), heading, detail);
     TNamedLock lock(mutexName);
-    lock.Lock();
+    try {
+        lock.Lock();
+    } catch (const TError& e) {
+        // Never written unlocked, where copies would mix their entries; the entry goes to
+        // stderr with the reason instead of being lost.
+        std::fprintf(stderr, "%s\n%s", e.what(), entry.constData());
+        return;
+    }
     QFile log(file);
     if (log.open(QIODevice::WriteOnly | QIODevice::Append))
         log.write(entry);

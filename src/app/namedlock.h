@@ -9,6 +9,8 @@ namespace velmar {
 // It is a lock file in one per-user directory held with flock(): the kernel drops the
 // lock when its holder dies, so a crashed copy never leaves a lock behind. Two objects
 // of one process exclude each other too. Not recursive.
+// A lock that cannot be taken at all (an unsafe lock directory, a file that cannot be
+// opened) raises TError: nobody goes on as if they held it.
 class TNamedLock {
 public:
     explicit TNamedLock(QString name);
@@ -16,11 +18,12 @@ public:
     TNamedLock(const TNamedLock&) = delete;
     TNamedLock& operator=(const TNamedLock&) = delete;
 
-    // Waits without limit (timeoutMs < 0) or up to timeoutMs; false when not acquired.
+    // Waits without limit (timeoutMs < 0; then true or TError) or up to timeoutMs; false
+    // only when another holder kept it past the timeout.
     bool Lock(int timeoutMs = -1);
     bool TryLock() { return Lock(0); }
     // Held by any number of processes at once, yet it still counts as held: marks a
-    // running copy without making others wait.
+    // running copy without making others wait. True or TError.
     bool LockShared();
     void Unlock();
     bool IsLocked() const { return fd_ >= 0; }
@@ -29,9 +32,14 @@ public:
     // True while some live process (this one included) holds the lock of that name.
     static bool IsHeld(const QString& name);
 
-    // The directory of the lock files: $VELMAR_LOCK_DIR, else $XDG_RUNTIME_DIR/velmar-locks,
-    // else /tmp/velmar-locks-<uid>; created private to the user.
+    // The directory of the lock files: $VELMAR_LOCK_DIR, else /tmp/velmar-locks-<uid>, the
+    // same for every copy of the user whatever its environment (cron, terminal, desktop).
+    // Created 0700; TError when it is a symbolic link, not a directory, someone else's or
+    // open to others.
     static QString Directory();
+    // The file name of a lock: the name made safe for a file name, and a long one cut to
+    // a readable prefix plus a hash of the whole name so that it fits NAME_MAX.
+    static QString FileName(const QString& name);
 
 private:
     bool Acquire(int operation);
@@ -42,7 +50,7 @@ private:
     bool shared_ = false;
 };
 
-// Holds a named lock for one scope.
+// Holds a named lock for one scope; TError when it cannot be taken.
 class TNamedLockGuard {
 public:
     explicit TNamedLockGuard(const QString& name) : lock_(name) { lock_.Lock(); }

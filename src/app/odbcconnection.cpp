@@ -38,7 +38,15 @@ std::unique_ptr<soci::session> OpenOdbcSession(const QString& connectionString)
     // login dialog of its own (which fails and hides the server's reason).
     soci::connection_parameters parameters(soci::odbc, connectionString.toStdString());
     parameters.set_option(soci::odbc_option_driver_complete, "0");
-    return std::make_unique<soci::session>(parameters);
+    auto session = std::make_unique<soci::session>(parameters);
+    // The loads rely on implicit column defaults and lenient conversions, which a strict
+    // server (the default of MariaDB 10.2.4 and MySQL 5.7) refuses; the rest of the
+    // server's mode is kept.
+    *session << "SET SESSION sql_mode = TRIM(BOTH ',' FROM "
+                "REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(CONCAT(',', @@SESSION.sql_mode, ','), "
+                "',STRICT_TRANS_TABLES,', ','), ',STRICT_ALL_TABLES,', ','), ',NO_ZERO_DATE,', ','), "
+                "',NO_ZERO_IN_DATE,', ','), ',ERROR_FOR_DIVISION_BY_ZERO,', ','))";
+    return session;
 }
 
 }  // namespace velmar

@@ -31,6 +31,8 @@ struct OdbcAccount {
 QString OdbcAttributeValue(const QString& value);
 
 // Opens a SOCI session over unixODBC; throws soci::soci_error when the server refuses.
+// Every connection of the program is opened here: the session's sql_mode is made
+// non-strict (STRICT_*, NO_ZERO_*, ERROR_FOR_DIVISION_BY_ZERO dropped).
 std::unique_ptr<soci::session> OpenOdbcSession(const QString& connectionString);
 
 }  // namespace velmar

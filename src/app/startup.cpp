@@ -1,9 +1,11 @@
 #include "app/startup.h"
 
 #include "app/applog.h"
+#include "app/error.h"
 #include "app/inifile.h"
 #include "app/operatorprompts.h"
 #include "app/utils.h"
+#include "loading/uploadslogger.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,6 +25,11 @@ QString ProgramFilePath(const QString& suffix)
 {
     return ProgramDirectory() + QStringLiteral("/velmar") + suffix;
 }
+
+TAppGlobals::TAppGlobals() = default;
+TAppGlobals::~TAppGlobals() = default;
+TAppGlobals::TAppGlobals(TAppGlobals&&) noexcept = default;
+TAppGlobals& TAppGlobals::operator=(TAppGlobals&&) noexcept = default;
 
 TAppGlobals& App()
 {
@@ -44,12 +51,20 @@ TAppStartup::~TAppStartup()
 TAppStartup::Outcome TAppStartup::Start()
 {
     TAppGlobals& app = App();
-    // Outside tools see that a copy runs; other copies never wait for it.
-    runningMark_.LockShared();
-
     const QString raw = Automatize::RawCommandLine(arguments_);
     app.IsDebugMode = raw.contains(QStringLiteral("/NOTEMPORARY"));
     app.automation = std::make_unique<Automatize>(raw);
+
+    // Outside tools see that a copy runs; other copies never wait for it. The lock
+    // directory is checked here first: a run that could not lock would share its work
+    // with other copies.
+    try {
+        runningMark_.LockShared();
+    } catch (const TError& e) {
+        OperatorPrompts().MessageBox(e.Message(), QStringLiteral("Velmar"), mb::IconError | mb::Ok,
+                                     app.automation->automaticConfirmation ? 20000 : 0);
+        return Outcome::Failed;
+    }
     if (!app.IsDebugMode && !raw.isEmpty() && !app.automation->IsValid())
         return Outcome::ShowHelp;
 
@@ -60,7 +75,10 @@ TAppStartup::Outcome TAppStartup::Start()
     if (!tempPath.endsWith(QLatin1Char('/')))
         tempPath += QLatin1Char('/');
     app.TmpDir = tempPath + NewGuidString() + QLatin1Char('/');
-    if (!QDir().mkpath(app.TmpDir)) {
+    // Private: the working copies of supplier files lie in it, inside a directory every
+    // user can list.
+    if (!QDir().mkpath(tempPath) ||
+        !QDir().mkdir(app.TmpDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
         const QString error = QStringLiteral("Не удалось создать временную директорию \"") + app.TmpDir +
                               QStringLiteral("\" для экземпляра приложения.");
         app.TmpDir.clear();

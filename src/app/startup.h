@@ -2,7 +2,6 @@
 
 #include "app/automatize.h"
 #include "app/namedlock.h"
-#include "loading/uploadslogger.h"
 
 #include <QString>
 #include <QStringList>
@@ -10,6 +9,8 @@
 #include <memory>
 
 namespace velmar {
+
+class TUploadsLogger;
 
 // The directory of the program's own files (log, ini, profiles, templates): $VELMAR_HOME
 // when set, else the executable's directory.
@@ -20,6 +21,13 @@ QString ProgramFilePath(const QString& suffix);
 
 // Values the start-up sets for the whole run.
 struct TAppGlobals {
+    // Out of line: the upload log belongs to the loading engine, above this layer.
+    TAppGlobals();
+    ~TAppGlobals();
+    TAppGlobals(TAppGlobals&&) noexcept;
+    TAppGlobals& operator=(TAppGlobals&&) noexcept;
+
+
     bool IsDebugMode = false;      // "/NOTEMPORARY" on the command line
     QString TmpDir;                // the instance temporary directory, ending in "/"
     int DeletePriceRawLimit = -1;  // ini [upload] DELETE_PRICE_RAW_LIMIT

@@ -18,8 +18,11 @@ bool CopyFileContents(const QString& from, const QString& to)
     QFile source(from);
     if (!source.open(QIODevice::ReadOnly))
         return false;
+    // Working copies of supplier files sit in a shared temporary directory: only their
+    // owner reads them, whether made now or truncated.
+    const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
     QFile target(to);
-    if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate, ownerOnly) || !target.setPermissions(ownerOnly))
         return false;
     QByteArray buffer(1 << 20, Qt::Uninitialized);
     for (;;) {

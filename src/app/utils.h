@@ -4,7 +4,8 @@
 
 namespace velmar {
 
-// Copies the whole content of one file to another, creating or truncating the target.
+// Copies the whole content of one file to another, creating or truncating the target,
+// which only its owner may read or write (0600).
 bool CopyFileContents(const QString& from, const QString& to);
 
 // Removes a directory with everything in it, read-only entries included. Errors are not
@@ -27,7 +28,7 @@ QString NewGuidString();
 // A duration written as a time of day in the system's long time format ("01:02:03").
 QString TimeOfDayText(qint64 milliseconds);
 
-// True while some live process holds the named lock.
+// True while some live process holds the named lock; TError when that cannot be told.
 bool MutexExists(const QString& name);
 
 }  // namespace velmar

@@ -4,7 +4,7 @@
 #include "app/dbconnection.h"
 #include "app/sqltext.h"
 #include "columns/listrecord.h"
-#include "loading/stringprocessor.h"
+#include "columns/stringprocessor.h"
 #include "sources/sourcereader.h"
 
 #include <QLocale>

@@ -1,6 +1,7 @@
 #include "loading/listdata.h"
 
 #include "app/applog.h"
+#include "app/codepage.h"
 #include "app/dbconnection.h"
 #include "app/operatorprompts.h"
 #include "app/sqltext.h"
@@ -125,7 +126,7 @@ int TListData::PrepareServOps()
     if (!PostTemplate.trimmed().isEmpty()) {
         const QString path = GetTemplatesDir() + QLatin1Char('/') + PostTemplate.trimmed();
         QFile file(path);
-        if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        if (file.open(QIODevice::ReadOnly)) {
             static const QRegularExpression placeholder(QStringLiteral("velmar_datafiletmp"),
                                                         QRegularExpression::CaseInsensitiveOption);
             QString caption, sql;
@@ -136,7 +137,9 @@ int TListData::PrepareServOps()
                 ServOps.Add(TServOp(TServOp::Statement, caption, sql));
                 sql.clear();
             };
-            QTextStream in(&file);
+            // Templates are kept as the ini files are: UTF-8, or Windows-1251 from older editors.
+            QString text = DecodeTextFile(file.readAll());
+            QTextStream in(&text, QIODevice::ReadOnly);
             while (!in.atEnd()) {
                 const QString line = in.readLine();
                 if (line.startsWith(QLatin1Char('#'))) {

@@ -9,10 +9,14 @@
 #include "app/startup.h"
 #include "app/utils.h"
 
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QSysInfo>
 #include <QThread>
+
+#include <atomic>
 
 #include <unistd.h>
 
@@ -25,12 +29,31 @@ const QString UploadQueueName = QStringLiteral("VelmarOtherLoading");
 // start anyway.
 constexpr int QueueQuestionMs = 10000;
 
+// Queue locks held by the sessions of this process. A process never waits for itself: a
+// lock file held shared cannot tell whose the holders are, so once this process is in
+// the queue (an interrupted session of another list it took over, a load of its own),
+// its further sessions join without waiting.
+std::atomic<int> queueLocksOfThisProcess{0};
+
+bool OtherLoadsRunning()
+{
+    return queueLocksOfThisProcess == 0 && MutexExists(UploadQueueName);
+}
+
 // Up to ms, or until no other load of this computer is running.
 void WaitWhileQueueBusy(qint64 ms)
 {
     const QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired() && MutexExists(UploadQueueName))
+    while (!deadline.hasExpired() && OtherLoadsRunning())
         QThread::msleep(100);
+}
+
+// GET_LOCK of the session's server lock on the connection: true when it is ours now,
+// false when another connection holds it.
+bool TakeServerLock(TDbConnection& connection, const QString& name)
+{
+    return connection.QueryValue(QStringLiteral("SELECT GET_LOCK(") + SqlQuote(name) + QStringLiteral(", 0)"))
+               .value_or(QString()) == QLatin1String("1");
 }
 
 struct TListKind {
@@ -83,27 +106,62 @@ TSessionHelper::TSessionHelper(TDbConnection& connection, QString login, TRow ro
       liveLock_(std::move(liveLock))
 {
     if (!liveLock_) {
-        // A new GUID: nobody else can hold its lock.
+        // A new GUID: nobody else can hold its locks.
         liveLock_ = std::make_unique<TNamedLock>(guid_);
         liveLock_->Lock();
+        if (!TakeServerLock(connection_, ServerLockName(guid_)))
+            throw TError(QStringLiteral("Не удалось взять блокировку сессии загрузки на сервере: ") +
+                         ServerLockName(guid_));
     }
-    JoinUploadQueue();
+    try {
+        JoinUploadQueue();
+    } catch (...) {
+        ReleaseServerLock();
+        throw;
+    }
 }
 
 TSessionHelper::~TSessionHelper()
 {
-    if (!closed_)
-        return;
-    try {
-        connection_.Execute(QStringLiteral("DELETE FROM upload_sessions WHERE id = ") + Quoted(id_));
-        // Only once the row is gone: a row whose rows were dropped would resume with a gap.
-        if (id_ != -1)
-            connection_.Execute(QStringLiteral("DROP TABLE IF EXISTS upload_session_") +
-                                QString::number(id_));
-    } catch (const std::exception& e) {
-        // The row stays and is offered again at the next start; the locks go in any case.
-        WriteAppLog(QStringLiteral("TSessionHelper::~TSessionHelper"), QString::fromUtf8(e.what()));
+    if (queueLock_ && queueLock_->IsLocked())
+        --queueLocksOfThisProcess;
+    if (closed_) {
+        try {
+            connection_.Execute(QStringLiteral("DELETE FROM upload_sessions WHERE id = ") + Quoted(id_));
+            // Only once the row is gone: a row whose rows were dropped would resume with a gap.
+            if (id_ != -1)
+                connection_.Execute(QStringLiteral("DROP TABLE IF EXISTS upload_session_") +
+                                    QString::number(id_));
+        } catch (const std::exception& e) {
+            // The row stays and is offered again at the next start; the locks go in any case.
+            WriteAppLog(QStringLiteral("TSessionHelper::~TSessionHelper"), QString::fromUtf8(e.what()));
+        }
     }
+    // Last, so that no other machine takes over a row being removed; a kept session is
+    // interrupted from now on, for every machine.
+    ReleaseServerLock();
+}
+
+void TSessionHelper::ReleaseServerLock()
+{
+    try {
+        connection_.QueryValue(QStringLiteral("SELECT RELEASE_LOCK(") + SqlQuote(ServerLockName(guid_)) +
+                               QLatin1Char(')'));
+    } catch (const std::exception& e) {
+        // A lost connection has released it already.
+        WriteAppLog(QStringLiteral("TSessionHelper::ReleaseServerLock"), QString::fromUtf8(e.what()));
+    }
+}
+
+QString TSessionHelper::ServerLockName(const QString& guid)
+{
+    // Server lock names are limited to 64 characters; a GUID's hex digits fit.
+    static const QRegularExpression punctuation(QStringLiteral("[^0-9A-Za-z]"));
+    QString digits = guid;
+    digits.remove(punctuation);
+    if (digits.size() > 32)
+        digits = QString::fromLatin1(QCryptographicHash::hash(guid.toUtf8(), QCryptographicHash::Sha1).toHex());
+    return QStringLiteral("velmar_upl_") + digits;
 }
 
 void TSessionHelper::JoinUploadQueue()
@@ -113,7 +171,7 @@ void TSessionHelper::JoinUploadQueue()
     const Automatize* automation = App().automation.get();
     if (automation && automation->IsValid()) {
         int answer = 0;
-        while (answer != id::Yes && MutexExists(UploadQueueName)) {
+        while (answer != id::Yes && OtherLoadsRunning()) {
             QElapsedTimer asked;
             asked.start();
             answer = ShowMessageBoxTimeout(
@@ -129,6 +187,7 @@ void TSessionHelper::JoinUploadQueue()
     // Shared: several loads may run at once when told to; only its being held matters.
     queueLock_ = std::make_unique<TNamedLock>(UploadQueueName);
     queueLock_->LockShared();
+    ++queueLocksOfThisProcess;
 }
 
 std::unique_ptr<TSessionHelper> TSessionHelper::FindInterrupted(TDbConnection& connection,
@@ -147,10 +206,14 @@ std::unique_ptr<TSessionHelper> TSessionHelper::FindInterrupted(TDbConnection& c
         }
     }
     for (TRow& row : rows) {
-        // Taking the lock is the test: a copy that started at the same moment and got
+        // Taking the locks is the test: a copy that started at the same moment and got
         // there first keeps the session, and the row is never resumed twice.
         auto lock = std::make_unique<TNamedLock>(row.guid);
         if (!lock->TryLock())
+            continue;
+        // The local lock speaks for this machine only; the server lock is held by the
+        // session's connection wherever it runs, and goes with that connection.
+        if (!TakeServerLock(connection, ServerLockName(row.guid)))
             continue;
         return std::unique_ptr<TSessionHelper>(
             new TSessionHelper(connection, login, std::move(row), std::move(lock)));

@@ -12,8 +12,11 @@ class TDbConnection;
 
 // One load recorded as a row of upload_sessions, so that a load that died half-way can be
 // resumed from the rows already stored in its work table "upload_session_" + id.
-// While the object lives it holds the lock named by its GUID: that is how other copies of
-// the program tell a running load from an interrupted one.
+// While the object lives it holds the lock named by its GUID, and the server lock
+// ServerLockName(GUID) on its connection: that is how other copies of the program, on this
+// machine and on others, tell a running load from an interrupted one. The server lock
+// belongs to the connection: a connection that is reopened has lost it (the session then
+// looks interrupted to other machines, while the local lock still guards this one).
 class TSessionHelper {
 public:
     // A new session of a list (table "pricelist", "detaillist", ...). The row is written
@@ -48,6 +51,9 @@ public:
     // The list as the resume question names it: kind, data file and table.
     QString Describe();
 
+    // The name of a session's lock on the server (GET_LOCK): at most 64 characters.
+    static QString ServerLockName(const QString& guid);
+
     // This user on this machine: "uid:" + uid + "@" + host name; computed once.
     static QString GetUserSid();
 
@@ -75,6 +81,7 @@ private:
     TSessionHelper(TDbConnection& connection, QString login, TRow row,
                    std::unique_ptr<TNamedLock> liveLock);
     void JoinUploadQueue();
+    void ReleaseServerLock();
     QString ListIdColumn() const;
 
     TDbConnection& connection_;

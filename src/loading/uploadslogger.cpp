@@ -1,6 +1,8 @@
 #include "loading/uploadslogger.h"
 
+#include "app/applog.h"
 #include "app/codepage.h"
+#include "app/error.h"
 #include "app/inifile.h"
 #include "app/namedlock.h"
 #include "app/utils.h"
@@ -60,7 +62,14 @@ void TUploadsLogger::LogError(const TUploadLogEntry& entry, const QString& messa
 
 void TUploadsLogger::Append(const QString& file, const QString& mutexName, const QString& line)
 {
-    TNamedLockGuard lock(mutexName);
+    TNamedLock lock(mutexName);
+    try {
+        lock.Lock();
+    } catch (const TError& e) {
+        // The load's outcome stands; its line is not written unlocked among other copies'.
+        WriteAppLog(QStringLiteral("TUploadsLogger::Append"), e.Message() + QStringLiteral("\n") + line);
+        return;
+    }
     QFile out(file);
     if (out.open(QIODevice::WriteOnly | QIODevice::Append))
         out.write(ToCp1251(line) + "\r\n");

@@ -1,15 +1,16 @@
 // velmar-load: one list loaded without a screen, for cron jobs and systemd timers.
 #include "app/automatize.h"
-#include "app/operatorprompts.h"
 #include "app/config.h"
 #include "app/dbsession.h"
 #include "app/error.h"
+#include "app/operatorprompts.h"
 #include "app/profilelist.h"
 #include "app/startup.h"
 #include "app/terminationsignals.h"
 #include "app/utils.h"
 #include "app/version.h"
 #include "catalogue/progressview.h"
+#include "columns/stringprocessor.h"
 #include "loaders/listkinds.h"
 #include "loading/loadjob.h"
 #include "loading/sessionhelper.h"
@@ -81,12 +82,20 @@ int Summary(const QString& text, int code)
     return code;
 }
 
-// The first line of the file, without its line end.
+// The first line of the file, without its line end. A file that group or others may
+// read or change is refused, as ssh refuses such a key: the password is no secret there.
 std::optional<QString> ReadPasswordFile(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                                      QFile::WriteOther | QFile::ExeOther;
+    if (file.permissions() & others) {
+        QTextStream(stderr) << "velmar-load: the password file " << path
+                            << " may be read or changed by other users; allow only its owner (chmod 600)\n";
+        return std::nullopt;
+    }
     QByteArray line = file.readLine();
     while (line.endsWith('\n') || line.endsWith('\r'))
         line.chop(1);
@@ -198,6 +207,7 @@ int Run(const TOptions& options)
 
     TConfig& config = Config();
     config.Load();
+    TStringProcessor::Rebuild(config.SpecSymbols);
     config.DetaliUpdateMode = automation.nomenclatureMode;
 
     TProfileList profiles;

@@ -95,7 +95,8 @@ QString TFileData::GetConnectionString(bool interactive) const
 {
     const QString ext = Extension();
     const QString directory = WorkingDirectory(QDateTime::currentDateTime());
-    if (!QFileInfo(directory).isDir() && !QDir().mkdir(directory))
+    if (!QFileInfo(directory).isDir() &&
+        !QDir().mkdir(directory, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
         throw TSourceError(QStringLiteral("Не удаётся создать временную директорию \"") + directory +
                            QStringLiteral("\"."));
     const QFileInfo source(fileName_);

@@ -88,6 +88,34 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(current), db.loaderDatabase());
     }
 
+    // The test server runs in its default, strict mode; every connection the program opens
+    // leaves out the strict parts and keeps the rest, so a row missing a column without a
+    // default is stored as on a lenient server.
+    void connectionsAreNotStrict()
+    {
+        TestDatabase db(TestDatabase::Layout::Empty);
+        auto conn = velmar::OpenOdbcSession(db.connectionString());
+        std::string global, session;
+        *conn << "SELECT @@GLOBAL.sql_mode, @@SESSION.sql_mode", soci::into(global), soci::into(session);
+        const QStringList serverMode = QString::fromStdString(global).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        QVERIFY2(serverMode.contains(QStringLiteral("STRICT_TRANS_TABLES")), global.c_str());
+        const QStringList dropped = {QStringLiteral("STRICT_TRANS_TABLES"), QStringLiteral("STRICT_ALL_TABLES"),
+                                     QStringLiteral("NO_ZERO_DATE"), QStringLiteral("NO_ZERO_IN_DATE"),
+                                     QStringLiteral("ERROR_FOR_DIVISION_BY_ZERO")};
+        QStringList expected;
+        for (const QString& mode : serverMode)
+            if (!dropped.contains(mode))
+                expected << mode;
+        QCOMPARE(QString::fromStdString(session), expected.join(QLatin1Char(',')));
+
+        *conn << "CREATE TABLE t (id INT NOT NULL, code VARCHAR(5) NOT NULL, d DATE NOT NULL) ENGINE=InnoDB";
+        *conn << "INSERT INTO t (id) VALUES (1)";
+        *conn << "INSERT INTO t (id, code, d) VALUES (2, 'ABCDEFGH', '0000-00-00')";
+        std::string codes;
+        *conn << "SELECT GROUP_CONCAT(code ORDER BY id SEPARATOR '|') FROM t", soci::into(codes);
+        QCOMPARE(QString::fromStdString(codes), QStringLiteral("|ABCDE"));
+    }
+
     void wrongPasswordIsRefused()
     {
         OdbcAccount a = TestDatabase::serverAccount();

@@ -2,11 +2,15 @@
 #include "app/codepage.h"
 #include "app/startup.h"
 #include "app/utils.h"
+#include "loading/uploadslogger.h"
+#include "recordingprompts.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace velmar;
 
@@ -91,6 +95,10 @@ private Q_SLOTS:
         QVERIFY(tmp.startsWith(temp_.path() + QLatin1Char('/')));
         QVERIFY(tmp.endsWith(QLatin1String("}/")));
         QVERIFY(QFileInfo(tmp).isDir());
+        // Private to the user in a temporary directory everyone can list.
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(tmp).constData(), &st) == 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0700));
         QVERIFY(QDir().mkpath(tmp + QStringLiteral("copy/sub")));
         QFile f(tmp + QStringLiteral("copy/sub/file.xls"));
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -156,6 +164,28 @@ private Q_SLOTS:
         QVERIFY(text.contains(QStringLiteral("Не удалось создать временную директорию \"") +
                               file.fileName() + QStringLiteral("/{")));
         QVERIFY(text.contains(QStringLiteral("Завершение приложения.")));
+    }
+
+    // A run that cannot lock would share its work with other copies: it does not start,
+    // and says why.
+    void unsafeLockDirectoryStopsTheStart()
+    {
+        QTemporaryDir base;
+        const QString dir = base.filePath(QStringLiteral("locks"));
+        QVERIFY(::mkdir(QFile::encodeName(dir).constData(), 0700) == 0);
+        QVERIFY(::chmod(QFile::encodeName(dir).constData(), 0777) == 0);
+        const QByteArray saved = qgetenv("VELMAR_LOCK_DIR");
+        qputenv("VELMAR_LOCK_DIR", QFile::encodeName(dir));
+        test::RecordingPrompts prompts;
+        TAppStartup startup({});
+        const auto outcome = startup.Start();
+        startup.Finish(false);
+        qputenv("VELMAR_LOCK_DIR", saved);
+        QCOMPARE(outcome, TAppStartup::Outcome::Failed);
+        QCOMPARE(prompts.boxes.size(), 1);
+        QCOMPARE(prompts.boxes[0].text,
+                 QStringLiteral("Каталог блокировок \"%1\" небезопасен: права доступа 0777 вместо 0700").arg(dir));
+        QVERIFY(App().TmpDir.isEmpty());
     }
 };
 

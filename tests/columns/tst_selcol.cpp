@@ -3,7 +3,7 @@
 #include "columns/listrecord.h"
 #include "columns/selcol.h"
 #include "columns/selcolclrest.h"
-#include "loading/stringprocessor.h"
+#include "columns/stringprocessor.h"
 #include "sources/sourcereader.h"
 #include "memorycursor.h"
 #include "testdatabase.h"

@@ -11,6 +11,7 @@
 #include <soci/soci.h>
 
 #include <atomic>
+#include <memory>
 
 using namespace velmar;
 using velmar::test::TestDatabase;
@@ -31,11 +32,13 @@ QString tuple(int row)
 // so the order of the progress statements and their place after their batches show.
 class LoadFixture {
 public:
-    LoadFixture() : session_(conn_, QStringLiteral("op"), QStringLiteral("detaillist"), 5)
+    LoadFixture()
     {
+        // The session holds its lock on the server through the connection: opened first.
         conn_.Open(db_.connectionString());
-        session_.StartAttempt();
-        table_ = QStringLiteral("upload_session_%1").arg(session_.Id());
+        session_ = std::make_unique<TSessionHelper>(conn_, QStringLiteral("op"), QStringLiteral("detaillist"), 5);
+        session_->StartAttempt();
+        table_ = QStringLiteral("upload_session_%1").arg(session_->Id());
         conn_.Execute(QStringLiteral("CREATE TABLE %1 (n INT, code VARCHAR(20)) ENGINE=InnoDB "
                                      "DEFAULT CHARSET=cp1251").arg(table_));
         conn_.Execute(QStringLiteral("CREATE TABLE progress_log (seq INT AUTO_INCREMENT PRIMARY KEY, "
@@ -53,7 +56,7 @@ public:
         TInsertBatch batch(table_, QStringLiteral("n, code"));
         for (int row = firstRow; row < firstRow + rows; ++row)
             batch.Append(tuple(row));
-        return {batch.Take(), session_.ProgressStatement(firstRow + rows)};
+        return {batch.Take(), session_->ProgressStatement(firstRow + rows)};
     }
 
     // The load thread's side: rows go into batches that are handed over when due, each
@@ -64,14 +67,14 @@ public:
         for (int row = 0; row < rows; ++row) {
             batch.Append(tuple(row));
             if (batch.IsDue(row + 1 == rows)) {
-                if (!queue.Push({batch.Take(), session_.ProgressStatement(row + 1)}) || inserter.Failed())
+                if (!queue.Push({batch.Take(), session_->ProgressStatement(row + 1)}) || inserter.Failed())
                     return;
             }
         }
     }
 
     int stored() { return value(QStringLiteral("SELECT COUNT(*) FROM ") + table_); }
-    int loaded() { return value(QStringLiteral("SELECT loaded FROM upload_sessions WHERE id = %1").arg(session_.Id())); }
+    int loaded() { return value(QStringLiteral("SELECT loaded FROM upload_sessions WHERE id = %1").arg(session_->Id())); }
     Progress progress()
     {
         Progress out;
@@ -89,7 +92,7 @@ private:
 
     TestDatabase db_;
     TDbConnection conn_;
-    TSessionHelper session_;
+    std::unique_ptr<TSessionHelper> session_;
     QString table_;
 };
 

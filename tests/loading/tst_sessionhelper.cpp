@@ -16,6 +16,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <vector>
 
 using namespace velmar;
 using velmar::test::TestDatabase;
@@ -75,6 +76,21 @@ class TestSessionHelper : public QObject {
         return conn_.QueryValue(sql).value_or(QStringLiteral("<null>"));
     }
     int rowCount() { return value(QStringLiteral("SELECT COUNT(*) FROM upload_sessions")).toInt(); }
+    // Another copy of the program holding a session (holdSessionChild), with the upload
+    // queue on or off; lockDir: the lock directory of another machine, else ours.
+    void startSessionChild(QProcess& child, bool useQueue, const QString& lockDir)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VELMAR_TEST_SESSION_CHILD"), db_->connectionString());
+        if (useQueue)
+            env.insert(QStringLiteral("VELMAR_TEST_SESSION_QUEUE"), QStringLiteral("1"));
+        if (!lockDir.isEmpty())
+            env.insert(QStringLiteral("VELMAR_LOCK_DIR"), lockDir);
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("holdSessionChild")});
+        QVERIFY(child.waitForStarted());
+    }
     bool tableExists(const QString& name)
     {
         return value(QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() "
@@ -240,16 +256,22 @@ private Q_SLOTS:
         QCOMPARE(found->Guid(), mine);
     }
 
-    // The session of a copy that was killed is interrupted; while that copy ran, it was not.
+    // The session of a copy that was killed is interrupted; while that copy ran, it was
+    // not, whether it ran here or on another machine (whose lock directory is not ours;
+    // the same user name and host name make the same sid there).
+    void sessionOfAKilledCopyIsInterrupted_data()
+    {
+        QTest::addColumn<bool>("otherMachine");
+        QTest::newRow("this machine") << false;
+        QTest::newRow("another machine") << true;
+    }
     void sessionOfAKilledCopyIsInterrupted()
     {
+        QFETCH(bool, otherMachine);
+        QTemporaryDir otherLocks;
+        QVERIFY(otherLocks.isValid());
         QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("VELMAR_TEST_SESSION_CHILD"), db_->connectionString());
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("holdSessionChild")});
-        QVERIFY(child.waitForStarted());
+        startSessionChild(child, false, otherMachine ? otherLocks.path() : QString());
         QTRY_VERIFY_WITH_TIMEOUT(rowCount() == 1 || child.state() == QProcess::NotRunning, 30000);
         QCOMPARE(child.state(), QProcess::Running);
         const int id = value(QStringLiteral("SELECT id FROM upload_sessions")).toInt();
@@ -272,6 +294,7 @@ private Q_SLOTS:
             return;
         TDbConnection conn;
         conn.Open(qEnvironmentVariable("VELMAR_TEST_SESSION_CHILD"));
+        Config().UseUploadQueue = !qEnvironmentVariableIsEmpty("VELMAR_TEST_SESSION_QUEUE");
         TSessionHelper session(conn, Login, QStringLiteral("detaillist"), 77);
         session.StartAttempt();
         conn.Execute(session.ProgressStatement(501));
@@ -350,8 +373,8 @@ private Q_SLOTS:
         }
     }
 
-    // With the upload queue on, an unattended load waits for the load already running on
-    // this computer unless the question is answered Yes; nothing else ever waits.
+    // With the upload queue on, an unattended load waits for the load another copy runs
+    // on this computer unless the question is answered Yes; nothing else ever waits.
     void uploadQueue_data()
     {
         QTest::addColumn<bool>("useQueue");
@@ -376,9 +399,11 @@ private Q_SLOTS:
         RecordingPrompts prompts(answer);
         SetOperatorPrompts(&prompts);
 
-        auto first = std::make_unique<TSessionHelper>(conn_, Login, QStringLiteral("detaillist"), 5);
+        QProcess first;
+        startSessionChild(first, useQueue, QString());
+        QTRY_VERIFY_WITH_TIMEOUT(rowCount() == 1 || first.state() == QProcess::NotRunning, 30000);
+        QCOMPARE(first.state(), QProcess::Running);
         QCOMPARE(MutexExists(UploadQueue), useQueue);
-        QVERIFY(prompts.questions().isEmpty());
 
         TDbConnection secondConn;
         secondConn.Open(db_->connectionString());
@@ -393,11 +418,14 @@ private Q_SLOTS:
             QTRY_VERIFY(!prompts.questions().isEmpty());
             QTest::qWait(200);
             QVERIFY(!started);
-            first.reset();
+            first.kill();
         }
         QTRY_VERIFY(started);
         QVERIFY(thread->wait(5000));
         delete thread;
+        first.kill();
+        first.waitForFinished();
+        QCOMPARE(first.state(), QProcess::NotRunning);
 
         const QList<RecordingPrompts::Question> asked = prompts.questions();
         QCOMPARE(asked.isEmpty(), !(useQueue && unattended));
@@ -410,10 +438,85 @@ private Q_SLOTS:
         if (answer != id::Yes)
             QVERIFY(asked.size() <= 1);  // asked again only after ten seconds
 
-        first.reset();
         QCOMPARE(MutexExists(UploadQueue), useQueue);
         second.reset();
         QVERIFY(!MutexExists(UploadQueue));
+    }
+
+    // Interrupted sessions of other lists are taken over while the search moves past
+    // them; with the queue on, they are this process's own and make nothing wait.
+    void aProcessNeverWaitsForItself()
+    {
+        for (int listId : {21, 22}) {
+            TSessionHelper interrupted(conn_, Login, QStringLiteral("pricelist"), listId);
+            interrupted.StartAttempt();
+        }
+        Config().UseUploadQueue = true;
+        App().automation = std::make_unique<Automatize>(QStringLiteral("detaillist_id=5,connection=Demo"));
+        RecordingPrompts prompts(id::TimedOut);
+        SetOperatorPrompts(&prompts);
+
+        std::vector<std::unique_ptr<TSessionHelper>> sessions;
+        std::atomic<bool> done{false};
+        QThread* thread = QThread::create([&] {
+            while (std::unique_ptr<TSessionHelper> found = TSessionHelper::FindInterrupted(conn_, Login))
+                sessions.push_back(std::move(found));
+            sessions.push_back(std::make_unique<TSessionHelper>(conn_, Login, QStringLiteral("detaillist"), 5));
+            done = true;
+        });
+        thread->start();
+        if (!thread->wait(15000))
+            QFAIL("the process waits for its own sessions");  // the thread is left to the process's end
+        delete thread;
+        QVERIFY(done);
+        QCOMPARE(sessions.size(), size_t(3));
+        QVERIFY(prompts.questions().isEmpty());
+        QVERIFY(MutexExists(UploadQueue));
+        sessions.clear();
+        QVERIFY(!MutexExists(UploadQueue));
+    }
+
+    // A session is live while its server lock is held, whoever holds it: a row whose
+    // lock another connection holds is not taken over, and is once that connection ends.
+    void serverLockKeepsASessionLive()
+    {
+        TDbConnection observer;
+        observer.Open(db_->connectionString());
+        auto used = [&](const QString& guid) {
+            return observer.QueryValue(QStringLiteral("SELECT IS_USED_LOCK('%1') IS NOT NULL")
+                                           .arg(TSessionHelper::ServerLockName(guid)))
+                       .value_or(QString()) == QLatin1String("1");
+        };
+        {
+            TSessionHelper session(conn_, Login, QStringLiteral("detaillist"), 5);
+            QVERIFY(TSessionHelper::ServerLockName(session.Guid()).size() <= 64);
+            QVERIFY(used(session.Guid()));
+            session.StartAttempt();
+        }
+        const QString kept = value(QStringLiteral("SELECT guid FROM upload_sessions"));
+        QVERIFY(!used(kept));
+
+        const QString guid = NewGuidString();
+        conn_.Execute(QStringLiteral("INSERT INTO upload_sessions (sid, login, guid, tableName, listId) "
+                                     "VALUES ('%1', '%2', '%3', 'pricelist', 1)")
+                          .arg(TSessionHelper::GetUserSid(), Login, guid));
+        conn_.Execute(QStringLiteral("DELETE FROM upload_sessions WHERE guid = '%1'").arg(kept));
+        TDbConnection owner;
+        owner.Open(db_->connectionString());
+        QCOMPARE(owner.QueryValue(QStringLiteral("SELECT GET_LOCK('%1', 0)").arg(TSessionHelper::ServerLockName(guid))),
+                 std::optional<QString>(QStringLiteral("1")));
+        QVERIFY(!TSessionHelper::FindInterrupted(conn_, Login));
+        // The local lock was given back: only the server lock kept the session.
+        QVERIFY(!MutexExists(guid));
+
+        owner.Close();
+        QTRY_VERIFY(!used(guid));
+        std::unique_ptr<TSessionHelper> found = TSessionHelper::FindInterrupted(conn_, Login);
+        QVERIFY(found);
+        QCOMPARE(found->Guid(), guid);
+        QVERIFY(used(guid));
+        found.reset();
+        QVERIFY(!used(guid));
     }
 };
 

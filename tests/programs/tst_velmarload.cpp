@@ -1,5 +1,6 @@
 // velmar-load end to end: the real program against the private server, logging in at the
 // local authorization site, loading the committed nomenclature fixtures.
+#include "app/config.h"
 #include "app/dbconnection.h"
 #include "authsiteprocess.h"
 #include "testdatabase.h"
@@ -8,11 +9,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
+
+#include <signal.h>
 
 using namespace velmar;
 using velmar::test::AuthSiteProcess;
@@ -338,6 +342,7 @@ private Q_SLOTS:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(SitePassword.toUtf8() + "\n");
         }
+        QVERIFY(QFile::setPermissions(secret, QFile::ReadOwner | QFile::WriteOwner));
         const TResult r = Run({QStringLiteral("--password-file"), secret, Parameters(list)}, Environment(false));
         QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
         QCOMPARE(shop_->count(QStringLiteral("detail")), 10);
@@ -526,6 +531,126 @@ private Q_SLOTS:
         QCOMPARE(shop_->count(QStringLiteral("detail WHERE detaillist_id = %1").arg(first)), 10);
         QCOMPARE(shop_->count(QStringLiteral("detail WHERE detaillist_id = %1").arg(second)), 20000);
         QCOMPARE(shop_->count(QStringLiteral("upload_sessions")), 0);
+    }
+
+    // Copies of one user started from different environments (a cron run and a terminal:
+    // other runtime and temporary directories, no lock directory given) still see each
+    // other: the second never takes over the live session of the first, nor its work table.
+    void copiesFromDifferentEnvironments()
+    {
+        const int rows = 100000;
+        const int list = shop_->Register(WriteSupplierFile(QStringLiteral("parts.csv"), GeneratedRows(rows, QStringLiteral("P"))), false);
+        QTemporaryDir dirs;
+        QVERIFY(dirs.isValid());
+        auto environment = [&](const QString& which) {
+            QProcessEnvironment env = Environment();
+            env.remove(QStringLiteral("VELMAR_LOCK_DIR"));
+            const QString runtime = dirs.filePath(QStringLiteral("runtime-") + which);
+            const QString tmp = dirs.filePath(QStringLiteral("tmp-") + which);
+            QDir().mkpath(runtime);
+            QDir().mkpath(tmp);
+            QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+            env.insert(QStringLiteral("TMPDIR"), tmp);
+            return env;
+        };
+        QProcess first;
+        Start(first, {Parameters(list)}, environment(QStringLiteral("cron")));
+        QVERIFY(first.waitForStarted());
+        int loaded = 0;
+        while (first.state() == QProcess::Running && loaded < 2 * 501) {
+            QTest::qWait(20);
+            loaded = shop_->value(QStringLiteral("SELECT IFNULL(MAX(loaded), 0) FROM upload_sessions")).toInt();
+        }
+        // Held still mid-upload, its locks held: to the second copy it is a live load.
+        QVERIFY(::kill(pid_t(first.processId()), SIGSTOP) == 0);
+        QVERIFY2(loaded >= 2 * 501 && loaded < rows, qPrintable(QString::number(loaded)));
+        const QString session = shop_->value(QStringLiteral("SELECT id FROM upload_sessions"));
+        loaded = shop_->value(QStringLiteral("SELECT loaded FROM upload_sessions")).toInt();
+
+        const TResult second = Run({Parameters(list)}, environment(QStringLiteral("terminal")));
+        ::kill(pid_t(first.processId()), SIGCONT);
+        QVERIFY2(second.exitCode == 0, qPrintable(second.out + second.err));
+        QVERIFY2(!second.err.contains(QStringLiteral("Была прервана загрузка")), qPrintable(second.err));
+        // The first session and its rows are as the first copy left them.
+        QCOMPARE(shop_->value(QStringLiteral("SELECT GROUP_CONCAT(id) FROM upload_sessions")), session);
+        QCOMPARE(shop_->count(QStringLiteral("upload_session_") + session), loaded);
+        QCOMPARE(shop_->count(QStringLiteral("detail")), rows);
+
+        const TResult resumed = Finish(first);
+        QVERIFY2(resumed.exitCode == 0, qPrintable(resumed.out + resumed.err));
+        QCOMPARE(shop_->count(QStringLiteral("upload_sessions")), 0);
+        QCOMPARE(shop_->count(QStringLiteral("detail")), rows);
+    }
+
+    // The cleanup follows the settings the run reads at its start.
+    void cleanupFollowsTheSettings()
+    {
+        const QString store = home_.filePath(QStringLiteral("config"));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, store);
+        TConfig settings;
+        settings.TrimSpecSymbols = true;
+        settings.RemoveDoubleSpecSymbols = true;
+        settings.SpecSymbols = QStringLiteral("-");
+        settings.Save();
+        const int list = shop_->Register(
+            WriteSupplierFile(QStringLiteral("parts.csv"),
+                              Cp1251(QStringLiteral("Код;Производитель;Наименование;Вес;Перевод\r\n"
+                                                    "OC100;ORVAN;--Фильтр--масляный--;100;Oil filter\r\n"))),
+            false);
+        const TResult r = Run(Parameters(list));
+        QDir(store).removeRecursively();
+        QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+        QCOMPARE(shop_->value(QStringLiteral("SELECT name FROM detail")), QStringLiteral("Фильтр-масляный"));
+    }
+
+    // A post-load template saved in Windows-1251 reaches the server as written.
+    void windows1251Template()
+    {
+        const QString file = CopyFixture(QStringLiteral("nomenclature.csv"), QStringLiteral("parts.csv"));
+        const int list = shop_->Register(file, false);
+        shop_->check.Execute(QStringLiteral("UPDATE detaillist SET use_post_template = 'после загрузки.sql'"));
+        const QString templates = home_.filePath(QStringLiteral("SQLTemplates/Details"));
+        QVERIFY(QDir().mkpath(templates));
+        {
+            QFile t(templates + QStringLiteral("/после загрузки.sql"));
+            QVERIFY(t.open(QIODevice::WriteOnly));
+            t.write(Cp1251(QStringLiteral("#Пометка списка\r\nUPDATE detaillist SET name = 'Проверено «шаблоном» №1'\r\n"
+                                          "WHERE detaillist_id = %1\r\n").arg(list)));
+        }
+        const TResult r = Run(Parameters(list));
+        QDir(home_.filePath(QStringLiteral("SQLTemplates"))).removeRecursively();
+        QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("Пометка списка")), qPrintable(r.err));
+        QCOMPARE(shop_->value(QStringLiteral("SELECT name FROM detaillist")), QStringLiteral("Проверено «шаблоном» №1"));
+    }
+
+    // A password file that others may read or change is refused before anything starts.
+    void passwordFileOpenToOthers_data()
+    {
+        QTest::addColumn<int>("permissions");
+        QTest::newRow("readable by all") << int(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        QTest::newRow("readable by the group") << int(QFile::ReadOwner | QFile::ReadGroup);
+        QTest::newRow("writable by others") << int(QFile::ReadOwner | QFile::WriteOwner | QFile::WriteOther);
+    }
+    void passwordFileOpenToOthers()
+    {
+        QFETCH(int, permissions);
+        const int list = shop_->Register(CopyFixture(QStringLiteral("nomenclature.csv"), QStringLiteral("parts.csv")), false);
+        const QString secret = files_->filePath(QStringLiteral("secret"));
+        {
+            QFile f(secret);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(SitePassword.toUtf8() + "\n");
+        }
+        QVERIFY(QFile::setPermissions(secret, QFile::Permissions(permissions)));
+        const TResult r = Run({QStringLiteral("--password-file"), secret, Parameters(list)}, Environment(false));
+        QCOMPARE(r.exitCode, 2);
+        QCOMPARE(r.out, QStringLiteral("velmar-load: bad parameters: cannot read the password file %1\n").arg(secret));
+        QVERIFY2(r.err.contains(QStringLiteral("the password file %1 may be read or changed by other users; allow only "
+                                               "its owner (chmod 600)").arg(secret)),
+                 qPrintable(r.err));
+        QCOMPARE(shop_->count(QStringLiteral("detail")), 0);
     }
 };
 

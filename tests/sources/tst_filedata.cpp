@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace velmar;
 using namespace velmar::test;
 
@@ -206,6 +208,59 @@ private Q_SLOTS:
         QCOMPARE(ReadFile(directory + QStringLiteral("/PRICE.dbt")), QByteArray("memo"));
         for (const QString& name : QDir(suppliers_.path()).entryList(QDir::Files))
             QFile::remove(suppliers_.filePath(name));
+    }
+
+    // Working copies lie in a temporary directory every user can list: their directory
+    // and the copies (converted or not, companions too) are the user's alone, whatever
+    // the supplier's file allows.
+    void workingCopiesArePrivate_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("copies");
+        QByteArray utf16("\xFF\xFE");
+        for (const QChar c : QStringLiteral("Код;Цена\r\nЖ-1;12,50\r\n"))
+            utf16.append(static_cast<char>(c.unicode() & 0xFF)).append(static_cast<char>(c.unicode() >> 8));
+        QTest::newRow("text, converted") << QStringLiteral("прайс.csv") << utf16 << QStringList{QStringLiteral("прайс.csv")};
+        QTest::newRow("dBASE with a companion") << QStringLiteral("PRICE.DBF") << QByteArray("dbf")
+                                                << QStringList{QStringLiteral("PRICE.DBF"), QStringLiteral("PRICE.dbt")};
+        QTest::newRow("workbook") << QStringLiteral("prices.xlsx") << QByteArray("PK\x03\x04")
+                                  << QStringList{QStringLiteral("prices.xlsx")};
+    }
+    void workingCopiesArePrivate()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, copies);
+        TProgramHome home;
+        TRecordingChooser chooser;
+        const QString path = Supplier(name, content);
+        if (name.endsWith(QLatin1String(".DBF")))
+            Supplier(QStringLiteral("PRICE.DBT"), "memo");
+        for (const QString& file : QDir(suppliers_.path()).entryList(QDir::Files))
+            QFile::setPermissions(suppliers_.filePath(file), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                                                 QFile::ReadOther);
+        const TFileData data(path, QVariant());
+        // A workbook's directory is named after the second of the copy.
+        const QDateTime before = QDateTime::currentDateTime();
+        try {
+            data.GetConnectionString(false);
+        } catch (const TError&) {
+            // Refused after it was copied: the copy is what counts here.
+        }
+        QString directory = data.WorkingDirectory(before);
+        if (!QFileInfo::exists(directory))
+            directory = data.WorkingDirectory(QDateTime::currentDateTime());
+        auto mode = [](const QString& file) {
+            struct stat st {};
+            return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(07777);
+        };
+        QCOMPARE(mode(directory), mode_t(0700));
+        for (const QString& copy : copies)
+            QCOMPARE(mode(directory + QLatin1Char('/') + copy), mode_t(0600));
+        for (const QString& file : QDir(suppliers_.path()).entryList(QDir::Files))
+            QFile::remove(suppliers_.filePath(file));
+        QDir(directory).removeRecursively();
     }
 
     // .ods and anything unknown is taken for an Access database, whose column check decides.

@@ -1,6 +1,7 @@
 #include "app/ui/configdialog.h"
 
 #include "app/config.h"
+#include "columns/stringprocessor.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -169,6 +170,7 @@ void TfrmConfig::done(int result)
     if (result == QDialog::Accepted) {
         writeConfig();
         Config().Save();
+        TStringProcessor::Rebuild(Config().SpecSymbols);
     } else {
         Config().Load();
     }

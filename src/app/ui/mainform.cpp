@@ -4,6 +4,7 @@
 #include "app/dbsession.h"
 #include "app/offerreconnect.h"
 #include "app/operatorprompts.h"
+#include "columns/stringprocessor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -64,6 +65,8 @@ TMainForm::~TMainForm()
 void TMainForm::Open()
 {
     Config().Load();
+    // The cleanup's special symbols come from the settings just read.
+    TStringProcessor::Rebuild(Config().SpecSymbols);
     if (!session_.OpenSession())
         ShowConnectionState(QStringLiteral("Отключено"));
     ShowConnectionState(ServerTypeName(session_.ServerType));

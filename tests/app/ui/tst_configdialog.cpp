@@ -1,5 +1,7 @@
 #include "app/config.h"
 #include "app/ui/configdialog.h"
+#include "app/codepage.h"
+#include "columns/stringprocessor.h"
 #include "settingsstore.h"
 #include <QCheckBox>
 #include <QDir>
@@ -19,6 +21,8 @@
 using velmar::Config;
 using velmar::TConfig;
 using velmar::TfrmConfig;
+using velmar::ToCp1251;
+using velmar::TStringProcessor;
 using velmar::test::TestSettingsStore;
 
 namespace {
@@ -308,6 +312,8 @@ private Q_SLOTS:
         QCOMPARE(Config(), expected);
         QCOMPARE(LoadedFromStore(), expected);
         QCOMPARE(StoreContents().value(QStringLiteral("LastSelection")).toString(), QStringLiteral("Shop"));
+        // The next load cleans with the new special symbols.
+        QCOMPARE(TStringProcessor::Instance()->SpecSymbols(), ToCp1251(QStringLiteral("№-ё")));
     }
 
     void numbersClampedToRange_data()

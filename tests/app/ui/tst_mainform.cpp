@@ -1,6 +1,7 @@
 #include "app/config.h"
 #include "app/dbsession.h"
 #include "app/ui/mainform.h"
+#include "columns/stringprocessor.h"
 #include "sessionprompts.h"
 #include "testdatabase.h"
 #include "settingsstore.h"
@@ -94,6 +95,20 @@ private Q_SLOTS:
         prompts_.reset();
         db_.reset();
         TestSettingsStore::Clear();
+    }
+
+    // The cleanup's special symbols are those of the stored settings once the window opens.
+    void openRebuildsTheCleanup()
+    {
+        TConfig stored;
+        stored.TrimSpecSymbols = true;
+        stored.SpecSymbols = QStringLiteral("-#");
+        stored.Save();
+        TStringProcessor::Rebuild(QString());
+        auto form = NewForm();
+        prompts_->loginConfirmed = false;
+        form->Open();
+        QCOMPARE(TStringProcessor::Instance()->SpecSymbols(), QByteArray("-#"));
     }
 
     void statusBarShowsTheConnectionState()

@@ -1,5 +1,5 @@
 #include "app/codepage.h"
-#include "loading/stringprocessor.h"
+#include "columns/stringprocessor.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>

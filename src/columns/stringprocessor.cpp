@@ -1,4 +1,4 @@
-#include "loading/stringprocessor.h"
+#include "columns/stringprocessor.h"
 
 #include "app/codepage.h"
 
