@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -564,12 +565,15 @@ private Q_SLOTS:
         }
         // Held still mid-upload, its locks held: to the second copy it is a live load.
         QVERIFY(::kill(pid_t(first.processId()), SIGSTOP) == 0);
+        // A unit the server was still committing when the copy stopped lands meanwhile.
+        QTest::qWait(200);
         QVERIFY2(loaded >= 2 * 501 && loaded < rows, qPrintable(QString::number(loaded)));
         const QString session = shop_->value(QStringLiteral("SELECT id FROM upload_sessions"));
         loaded = shop_->value(QStringLiteral("SELECT loaded FROM upload_sessions")).toInt();
 
+        // Let go whatever the checks below say, but only after them: it goes on inserting.
+        const auto resume = qScopeGuard([&first] { ::kill(pid_t(first.processId()), SIGCONT); });
         const TResult second = Run({Parameters(list)}, environment(QStringLiteral("terminal")));
-        ::kill(pid_t(first.processId()), SIGCONT);
         QVERIFY2(second.exitCode == 0, qPrintable(second.out + second.err));
         QVERIFY2(!second.err.contains(QStringLiteral("Была прервана загрузка")), qPrintable(second.err));
         // The first session and its rows are as the first copy left them.
@@ -577,6 +581,7 @@ private Q_SLOTS:
         QCOMPARE(shop_->count(QStringLiteral("upload_session_") + session), loaded);
         QCOMPARE(shop_->count(QStringLiteral("detail")), rows);
 
+        ::kill(pid_t(first.processId()), SIGCONT);
         const TResult resumed = Finish(first);
         QVERIFY2(resumed.exitCode == 0, qPrintable(resumed.out + resumed.err));
         QCOMPARE(shop_->count(QStringLiteral("upload_sessions")), 0);
