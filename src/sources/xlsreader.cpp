@@ -389,33 +389,49 @@ public:
     TOpenStream OpenWorkbook() const
     {
         auto file = std::make_unique<TCompoundFile>(path_);
-        switch (file->Fault()) {
-        case TCompoundFile::TFault::NotCompound:
+        if (file->Fault() == TCompoundFile::TFault::NotCompound)
             throw TFault(QStringLiteral("это не книга Excel 97-2003 (xls)"));
-        case TCompoundFile::TFault::Truncated:
-            throw TFault(QStringLiteral("файл обрывается раньше времени"));
-        case TCompoundFile::TFault::Broken:
-            throw TFault(QStringLiteral("структура файла нарушена"));
-        case TCompoundFile::TFault::None:
-            break;
-        }
         // An encrypted Excel 2007 book is a compound file with an "EncryptedPackage".
         if (file->HasStream(QStringLiteral("EncryptedPackage")))
             throw TSourceError(EncryptedText(path_));
-        std::unique_ptr<TCompoundFile::TStream> stream = file->OpenStream(QStringLiteral("Workbook"));
+        std::unique_ptr<TCompoundFile::TStream> stream;
+        if (file->Fault() == TCompoundFile::TFault::None)
+            stream = file->OpenStream(QStringLiteral("Workbook"));
         if (!stream && file->Fault() == TCompoundFile::TFault::None)
             stream = file->OpenStream(QStringLiteral("Book"));
-        if (!stream) {
-            if (file->Fault() == TCompoundFile::TFault::None)
-                throw TFault(QStringLiteral("в файле нет книги Excel"));
-            throw TFault(file->Fault() == TCompoundFile::TFault::Truncated
-                             ? QStringLiteral("файл обрывается раньше времени")
-                             : QStringLiteral("структура файла нарушена"));
+        if (stream)
+            return {std::move(file), std::move(stream)};
+        // A container too damaged to list its streams may still name the encrypted one.
+        if (NamesEncryptedPackage())
+            throw TSourceError(EncryptedText(path_));
+        switch (file->Fault()) {
+        case TCompoundFile::TFault::None:
+            throw TFault(QStringLiteral("в файле нет книги Excel"));
+        case TCompoundFile::TFault::Truncated:
+            throw TFault(QStringLiteral("файл обрывается раньше времени"));
+        default:
+            throw TFault(QStringLiteral("структура файла нарушена"));
         }
-        return {std::move(file), std::move(stream)};
     }
 
 private:
+    bool NamesEncryptedPackage() const
+    {
+        QFile file(path_);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray name = QByteArray("E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0", 32);
+        QByteArray carry;
+        for (;;) {
+            const QByteArray chunk = file.read(1 << 20);
+            if (chunk.isEmpty())
+                return false;
+            if ((carry + chunk).contains(name))
+                return true;
+            carry = chunk.right(name.size());
+        }
+    }
+
     void ReadGlobals(TRecordStream& records)
     {
         TRecord record;
@@ -824,6 +840,9 @@ private:
                     pending_ = true;
                     break;
                 }
+                // The counting pass found the rows in order: a file changed since.
+                if (qint64(cell_.row) < next_)
+                    throw TFault(QStringLiteral("файл изменился во время чтения"));
                 Place(cell_);
             }
         } else {
@@ -838,7 +857,16 @@ private:
         return true;
     }
 
-    void Place(TCell& cell) { row_[size_t(cell.column)] = std::move(cell.text); }
+    void Place(TCell& cell)
+    {
+        // Wider than the counting pass found only if the file changed since.
+        if (size_t(cell.column) >= row_.size()) {
+            row_.resize(size_t(cell.column) + 1);
+            while (columns_.size() < qsizetype(row_.size()))
+                columns_.push_back(QLatin1Char('F') + QString::number(columns_.size() + 1));
+        }
+        row_[size_t(cell.column)] = std::move(cell.text);
+    }
 
     std::shared_ptr<const TXlsBook> book_;
     TSheetScan scan_;

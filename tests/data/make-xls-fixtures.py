@@ -436,6 +436,15 @@ def chart_xls(path):
     open(path, "wb").write(compound_file({"Workbook": padded(stream)}))
 
 
+def encrypted_books(filepass_path, package_path):
+    """A BIFF8 book with a FILEPASS record (its records after it are encrypted), and an
+    encrypted 2007 book, which is a compound file holding an "EncryptedPackage"."""
+    globals_ = bof(BOF8, 0x0005) + rec(0x002F, struct.pack("<HHH", 1, 1, 1) + b"\0" * 48) + rec(0x000A)
+    open(filepass_path, "wb").write(compound_file({"Workbook": padded(globals_)}))
+    open(package_path, "wb").write(compound_file({"EncryptionInfo": b"\4\0\4\0" + b"\0" * 200,
+                                                  "EncryptedPackage": struct.pack("<Q", 5000) + b"\x5A" * 5000}))
+
+
 # ---------------------------------------------------------------- LibreOffice books
 
 def with_libreoffice(build):
@@ -541,6 +550,7 @@ def main():
     rows65536_xls(out("rows65536.xls"))
     unusual_xls(out("unusual.xls"))
     chart_xls(out("chart.xls"))
+    encrypted_books(out("filepass.xls"), out("encrypted-package.xls"))
     if "--no-libreoffice" not in sys.argv:
         with_libreoffice(libreoffice_books)
     check_with_xlrd(["formulas.xls", "longstrings.xls", "biff5.xls", "rows65536.xls", "unusual.xls",

@@ -285,6 +285,10 @@ private Q_SLOTS:
         QByteArray renamed = book;
         renamed.replace(QByteArray("W\0o\0r\0k\0b\0o\0o\0k\0", 16), QByteArray("X\0o\0r\0k\0b\0o\0o\0k\0", 16));
         QTest::newRow("no workbook") << renamed << QStringLiteral("в файле нет книги Excel.");
+        const QString encrypted = QStringLiteral("зашифрована (защищена паролем)");
+        QTest::newRow("password") << ReadFile(FixturePath(QStringLiteral("filepass.xls"))) << encrypted;
+        QTest::newRow("encrypted 2007 book") << ReadFile(FixturePath(QStringLiteral("encrypted-package.xls")))
+                                             << encrypted;
     }
     void brokenBooks()
     {
