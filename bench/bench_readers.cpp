@@ -1,28 +1,36 @@
 // Reading a large price list through the reader layer: rows/s, cells/s and peak memory
 // of the csv and xlsx readers, against a bare libzip + expat pass over the same xlsx
-// (the floor of a streaming design) and, when installed, xlsx2csv and LibreOffice.
-// Each measurement runs in a process of its own, so that its peak memory is its own.
+// (the floor of a streaming design) and, when installed, xlsx2csv and LibreOffice; and
+// of the .xls reader (at most 65,536 rows, the format's limit) against a bare pass over
+// the records of the same book. Each measurement runs in a process of its own, so that
+// its peak memory is its own.
 //
 //   bench_readers [ROWS...]        (default: 100000 1000000)
 
+#include "sources/compoundfile.h"
 #include "sources/textreader.h"
+#include "sources/xlsreader.h"
 #include "sources/xlsxreader.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QtEndian>
 
 #include <expat.h>
 #include <sys/resource.h>
 #include <zip.h>
 
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 using namespace velmar;
 
@@ -207,6 +215,159 @@ void WriteXlsx(const QString& path, const QString& scratch, qint64 rows)
     zip_close(zip);
 }
 
+// A BIFF8 book of the same rows (the header and up to 65,535 of them) as Excel lays it
+// out: text in the shared-string table, numbers as NUMBER and RK records, in a compound
+// file of 4096-byte sectors (version 4, whose header names enough of its table).
+class TXlsWriter {
+public:
+    static void Write(const QString& path, qint64 rows)
+    {
+        TXlsWriter w;
+        rows = qMin<qint64>(rows, 65535);
+        QByteArray cells;
+        w.Record(cells, 0x0809, Pack<quint16>({0x0600, 0x0010, 0x0DBB, 0x07CC, 0, 0, 6, 0}));
+        w.Record(cells, 0x0200, Pack<quint32>({0, quint32(rows + 1)}) + Pack<quint16>({0, kColumns, 0}));
+        const QStringList header = {QStringLiteral("code"), QStringLiteral("name"), QStringLiteral("brand"),
+                                    QStringLiteral("price"), QStringLiteral("qty"), QStringLiteral("ean"),
+                                    QStringLiteral("weight"), QStringLiteral("group"), QStringLiteral("days"),
+                                    QStringLiteral("note")};
+        w.Row(cells, 0, header);
+        for (qint64 i = 0; i < rows; ++i)
+            w.Row(cells, quint16(i + 1), MakeRow(i));
+        w.Record(cells, 0x000A, QByteArray());
+
+        QByteArray globals;
+        w.Record(globals, 0x0809, Pack<quint16>({0x0600, 0x0005, 0x0DBB, 0x07CC, 0, 0, 6, 0}));
+        w.Record(globals, 0x0042, Pack<quint16>({1200}));
+        for (int i = 0; i < 16; ++i)
+            w.Record(globals, 0x00E0, Pack<quint16>({0, 0, quint16(i < 15 ? 0xFFF5 : 1), 0, 0, 0, 0, 0, 0, 0}));
+        const qsizetype sheetOffsetAt = globals.size() + 4;
+        w.Record(globals, 0x0085, Pack<quint32>({0}) + QByteArray("\0\0\x06\0Sheet1", 10));
+        w.SharedStrings(globals);
+        w.Record(globals, 0x000A, QByteArray());
+        qToLittleEndian<quint32>(quint32(globals.size()), globals.data() + sheetOffsetAt);
+        WriteCompound(path, globals + cells);
+    }
+
+private:
+    template <typename T>
+    static QByteArray Pack(std::initializer_list<T> values)
+    {
+        QByteArray out;
+        for (const T v : values) {
+            char bytes[sizeof(T)];
+            qToLittleEndian<T>(v, bytes);
+            out.append(bytes, sizeof(T));
+        }
+        return out;
+    }
+
+    static void Record(QByteArray& out, quint16 id, const QByteArray& data)
+    {
+        out += Pack<quint16>({id, quint16(data.size())}) + data;
+    }
+
+    // A BIFF8 string: one byte a character when all are Latin-1.
+    static QByteArray String(const QString& text)
+    {
+        bool narrow = true;
+        for (const QChar c : text)
+            narrow = narrow && c.unicode() < 0x100;
+        QByteArray out = Pack<quint16>({quint16(text.size())});
+        if (narrow)
+            return out + '\0' + text.toLatin1();
+        return out + '\1' + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    }
+
+    void Row(QByteArray& out, quint16 row, const QStringList& values)
+    {
+        for (int c = 0; c < values.size(); ++c) {
+            const QString& v = values[c];
+            if (v.isEmpty())
+                continue;
+            const QByteArray where = Pack<quint16>({row, quint16(c), 15});
+            bool whole = false;
+            const qint64 integer = v.toLongLong(&whole);
+            bool number = false;
+            const double value = v.toDouble(&number);
+            if (row > 0 && whole && integer >= -(1 << 29) && integer < (1 << 29)) {
+                Record(out, 0x027E, where + Pack<quint32>({quint32(integer << 2) | 2}));
+            } else if (row > 0 && number) {
+                char bytes[8];
+                qToLittleEndian<double>(value, bytes);
+                Record(out, 0x0203, where + QByteArray(bytes, 8));
+            } else {
+                auto it = index_.find(v);
+                if (it == index_.end()) {
+                    it = index_.insert(v, quint32(strings_.size()));
+                    strings_.push_back(String(v));
+                }
+                Record(out, 0x00FD, where + Pack<quint32>({*it}));
+            }
+        }
+    }
+
+    // The table in an SST record and CONTINUE records, no string split between two.
+    void SharedStrings(QByteArray& out)
+    {
+        QByteArray current = Pack<quint32>({quint32(strings_.size()), quint32(strings_.size())});
+        quint16 id = 0x00FC;
+        for (const QByteArray& s : strings_) {
+            if (current.size() + s.size() > 8224) {
+                Record(out, id, current);
+                id = 0x003C;
+                current.clear();
+            }
+            current += s;
+        }
+        Record(out, id, current);
+    }
+
+    static void WriteCompound(const QString& path, const QByteArray& stream)
+    {
+        constexpr quint32 kEnd = 0xFFFFFFFE;
+        constexpr qint64 kSector = 4096;
+        constexpr qint64 kLinks = kSector / 4;
+        const qint64 streamSectors = (stream.size() + kSector - 1) / kSector;
+        const qint64 content = streamSectors + 1;  // and one directory sector
+        qint64 fatSectors = 1;
+        while (fatSectors * kLinks < content + fatSectors)
+            ++fatSectors;
+        std::vector<quint32> fat(size_t(fatSectors), 0xFFFFFFFD);
+        const quint32 directory = quint32(fat.size());
+        fat.push_back(kEnd);
+        const quint32 first = quint32(fat.size());
+        for (qint64 i = 0; i < streamSectors; ++i)
+            fat.push_back(i + 1 < streamSectors ? quint32(fat.size() + 1) : kEnd);
+        fat.resize(size_t(fatSectors * kLinks), 0xFFFFFFFF);
+        QByteArray header("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+        header += QByteArray(16, '\0') + Pack<quint16>({0x3E, 4, 0xFFFE, 12, 6}) + QByteArray(6, '\0');
+        header += Pack<quint32>({1, quint32(fatSectors), directory, 0, 4096, kEnd, 0, kEnd, 0});
+        for (int i = 0; i < 109; ++i)
+            header += Pack<quint32>({i < fatSectors ? quint32(i) : 0xFFFFFFFF});
+        header = header.leftJustified(kSector, '\0');
+        const auto entry = [](const QString& name, quint8 type, quint32 child, quint32 start, quint32 size) {
+            QByteArray e(reinterpret_cast<const char*>(name.utf16()), name.size() * 2);
+            e = e.leftJustified(64, '\0');
+            e += Pack<quint16>({quint16(name.size() * 2 + 2)}) + char(type) + char(1);
+            e += Pack<quint32>({0xFFFFFFFF, 0xFFFFFFFF, child}) + QByteArray(36, '\0');
+            return e + Pack<quint32>({start, size, 0});
+        };
+        QByteArray dir = entry(QStringLiteral("Root Entry"), 5, 1, kEnd, 0) +
+                         entry(QStringLiteral("Workbook"), 2, 0xFFFFFFFF, first, quint32(stream.size()));
+        dir = dir.leftJustified(kSector, '\0');
+        QByteArray fatBytes;
+        for (const quint32 f : fat)
+            fatBytes += Pack<quint32>({f});
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(header + fatBytes + dir + stream.leftJustified(streamSectors * kSector, '\0'));
+    }
+
+    std::vector<QByteArray> strings_;
+    QHash<QString, quint32> index_;
+};
+
 // Child measurements: each prints "rows cells seconds peakMB".
 int ReadTable(TSourceReader& reader, const QString& table)
 {
@@ -258,6 +419,41 @@ int BarePass(const QString& path)
     }
     zip_discard(zip);
     Out() << counts.elements << ' ' << counts.texts << ' ' << t.nsecsElapsed() / 1e9 << ' ' << PeakRssMb() << '\n';
+    return 0;
+}
+
+// The floor of the .xls reader: the book's stream read through the compound file and
+// cut into records, nothing done with them.
+int BareXlsPass(const QString& path)
+{
+    QElapsedTimer t;
+    t.start();
+    TCompoundFile file(path);
+    auto stream = file.OpenStream(QStringLiteral("Workbook"));
+    if (!stream)
+        return 1;
+    QByteArray buffer(1 << 16, '\0');
+    qint64 records = 0;
+    qint64 bytes = 0;
+    qsizetype have = 0;
+    for (;;) {
+        const qint64 n = stream->Read(buffer.data() + have, buffer.size() - have);
+        if (n <= 0)
+            break;
+        have += n;
+        qsizetype at = 0;
+        while (have - at >= 4) {
+            const qsizetype size = qFromLittleEndian<quint16>(buffer.constData() + at + 2);
+            if (have - at < 4 + size)
+                break;
+            ++records;
+            bytes += size;
+            at += 4 + size;
+        }
+        std::memmove(buffer.data(), buffer.constData() + at, size_t(have - at));
+        have -= at;
+    }
+    Out() << records << ' ' << bytes << ' ' << t.nsecsElapsed() / 1e9 << ' ' << PeakRssMb() << '\n';
     return 0;
 }
 
@@ -358,6 +554,24 @@ void Measure(qint64 rows, const QString& root)
     else
         Out() << "  soffice: not installed, skipped\n";
     Out().flush();
+
+    // Written by a child: the writer's memory would otherwise count in the peaks of the
+    // children started after it (Linux keeps the peak across exec).
+    const QString xls = dir + QStringLiteral("/prices.xls");
+    QProcess writer;
+    writer.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--write-xls"), xls, QString::number(rows)});
+    writer.waitForFinished(-1);
+    Out() << QStringLiteral("  xls: %1 MB, %2 rows\n").arg(QFileInfo(xls).size() / 1e6, 0, 'f', 1).arg(qMin<qint64>(rows, 65535) + 1);
+    const TResult oursXls = RunChild({QStringLiteral("--xls"), xls});
+    Report("xls reader", oursXls);
+    const TResult bareXls = RunChild({QStringLiteral("--bare-xls"), xls});
+    Out() << QStringLiteral("  %1 %2 s  (%3 records)  peak %4 MB\n")
+                 .arg(QLatin1String("bare record pass"), -26)
+                 .arg(bareXls.seconds, 7, 'f', 2)
+                 .arg(bareXls.rows)
+                 .arg(bareXls.peakMb);
+    Out() << QStringLiteral("  xls reader / bare pass: %1x\n").arg(oursXls.seconds / bareXls.seconds, 0, 'f', 2);
+    Out().flush();
 }
 
 }  // namespace
@@ -377,6 +591,16 @@ int main(int argc, char* argv[])
         }
         if (args.size() == 2 && args[0] == QLatin1String("--bare"))
             return BarePass(args[1]);
+        if (args.size() == 2 && args[0] == QLatin1String("--xls")) {
+            TXlsReader reader(args[1]);
+            return ReadTable(reader, QStringLiteral("Sheet1$"));
+        }
+        if (args.size() == 2 && args[0] == QLatin1String("--bare-xls"))
+            return BareXlsPass(args[1]);
+        if (args.size() == 3 && args[0] == QLatin1String("--write-xls")) {
+            TXlsWriter::Write(args[1], args[2].toLongLong());
+            return 0;
+        }
     } catch (const TSourceError& e) {
         QTextStream(stderr) << e.Message() << '\n';
         return 1;

@@ -1,6 +1,7 @@
 #include "sources/accessreader.h"
 
 #include "sources/accesscolumncheck.h"
+#include "sources/accessvalue.h"
 #include "sources/sourcereaderopen.h"
 #include "sources/valuetext.h"
 
@@ -14,17 +15,79 @@
 #include <glib.h>
 #include <mdbtools.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 namespace velmar {
 
 namespace {
 
+// Column types newer than this libmdb's list.
+constexpr int kBigInt = 0x13;
+constexpr int kExtendedDate = 0x14;
+
 QString ShownPath(const QString& path)
 {
     return QDir::toNativeSeparators(path);
 }
+
+// libmdb tells on stderr what it cannot read, before the reader can say it in the
+// operator's words (and in a headless load among the progress lines). While one of these
+// lives, file descriptor 2 goes to /dev/null; it is held around opening a file and
+// reading definitions, where a damaged or encrypted file shows, not around row fetching,
+// which would swallow the progress other threads print meanwhile.
+class TQuietStderr {
+public:
+    TQuietStderr()
+    {
+        const std::lock_guard lock(Mutex());
+        if (Depth()++ > 0)
+            return;
+        std::fflush(stderr);
+        Saved() = ::dup(STDERR_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (Saved() >= 0 && null >= 0)
+            ::dup2(null, STDERR_FILENO);
+        if (null >= 0)
+            ::close(null);
+    }
+    ~TQuietStderr()
+    {
+        const std::lock_guard lock(Mutex());
+        if (--Depth() > 0)
+            return;
+        std::fflush(stderr);
+        if (Saved() >= 0) {
+            ::dup2(Saved(), STDERR_FILENO);
+            ::close(Saved());
+        }
+    }
+    TQuietStderr(const TQuietStderr&) = delete;
+    TQuietStderr& operator=(const TQuietStderr&) = delete;
+
+private:
+    static std::mutex& Mutex()
+    {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static int& Depth()
+    {
+        static int depth = 0;
+        return depth;
+    }
+    static int& Saved()
+    {
+        static int saved = -1;
+        return saved;
+    }
+};
 
 struct TTableDefDeleter {
     void operator()(MdbTableDef* table) const { mdb_free_tabledef(table); }
@@ -44,6 +107,45 @@ TTableDef ReadTableDef(MdbCatalogEntry* entry)
     return def;
 }
 
+// The extended flags of each column of a definition read by ReadTableDef, in the order of
+// its column list. libmdb does not keep them; they mark a calculated column, whose row
+// data wraps the value in a header of its own. Jet 3 has no such byte. Reads pages into
+// the handle's page buffer: call it before fetching rows.
+std::vector<int> ColumnExtendedFlags(MdbHandle* mdb, MdbTableDef* def)
+{
+    constexpr int kExtendedFlagsOffset = 16;
+    std::vector<int> flags(def->num_cols, 0);
+    const MdbFormatConstants* fmt = mdb->fmt;
+    if (IS_JET3(mdb) || fmt->tab_col_entry_size <= kExtendedFlagsOffset)
+        return flags;
+    // The column descriptors follow the index entries; a definition that outgrows its page
+    // goes on in pages chained through offset 4, their data after an 8-byte header.
+    const qsizetype start =
+        qsizetype(fmt->tab_cols_start_offset) + qsizetype(def->num_real_idxs) * fmt->tab_ridx_entry_size;
+    const qsizetype end = start + qsizetype(def->num_cols) * fmt->tab_col_entry_size;
+    QByteArray bytes;
+    unsigned long page = def->entry->table_pg;
+    for (int pages = 0; bytes.size() < end && page != 0 && pages < 64; ++pages) {
+        if (mdb_read_pg(mdb, page) != fmt->pg_size)
+            return flags;
+        const auto* buf = reinterpret_cast<const char*>(mdb->pg_buf);
+        const int skip = pages == 0 ? 0 : 8;
+        bytes.append(buf + skip, fmt->pg_size - skip);
+        page = static_cast<unsigned long>(mdb_get_int32(mdb->pg_buf, 4));
+    }
+    if (start < 0 || bytes.size() < end)
+        return flags;
+    for (guint i = 0; i < def->num_cols; ++i) {
+        const char* descriptor = bytes.constData() + start + qsizetype(i) * fmt->tab_col_entry_size;
+        const int number = static_cast<unsigned char>(descriptor[fmt->col_num_offset]);
+        for (guint c = 0; c < def->num_cols; ++c) {
+            if (static_cast<MdbColumn*>(g_ptr_array_index(def->columns, c))->col_num == number)
+                flags[c] = static_cast<unsigned char>(descriptor[kExtendedFlagsOffset]);
+        }
+    }
+    return flags;
+}
+
 bool IsUserTable(const MdbCatalogEntry* entry)
 {
     return entry->object_type == MDB_TABLE && !mdb_is_system_table(const_cast<MdbCatalogEntry*>(entry))
@@ -56,22 +158,6 @@ T LittleEndian(const unsigned char* p)
     T value;
     std::memcpy(&value, p, sizeof value);
     return value;
-}
-
-// Access keeps a date as days since 30.12.1899, the time as the fraction of a day, which
-// counts forward from midnight even for negative days.
-QString AccessDateText(double value)
-{
-    if (!std::isfinite(value) || std::fabs(value) > 3e6)
-        return QString();
-    double days = std::trunc(value);
-    qint64 seconds = std::llround(std::fabs(value - days) * 86400.0);
-    if (seconds >= 86400) {
-        seconds = 0;
-        days += 1;
-    }
-    const QDate date = QDate(1899, 12, 30).addDays(qint64(days));
-    return DateTimeText(date, QTime(0, 0).addSecs(int(seconds)));
 }
 
 // The value of one column of the row libmdb has just fetched, taken from the page where
@@ -95,8 +181,11 @@ QString CellText(MdbHandle* mdb, MdbColumn* col)
     case MDB_INT:
         return fits(2) ? QString::number(LittleEndian<qint16>(p)) : QString();
     case MDB_LONGINT:
-    case MDB_COMPLEX:
         return fits(4) ? QString::number(LittleEndian<qint32>(p)) : QString();
+    case kBigInt:
+        return AccessBigIntText(QByteArrayView(p, len));
+    case kExtendedDate:
+        return AccessExtendedDateText(QByteArrayView(p, len));
     case MDB_FLOAT:
         return fits(4) ? FloatText(LittleEndian<float>(p)) : QString();
     case MDB_DOUBLE:
@@ -132,7 +221,7 @@ QString CellText(MdbHandle* mdb, MdbColumn* col)
         return value;
     }
     default:
-        // OLE objects and binary fields hold no text.
+        // Columns of other types are refused before their values are asked for.
         return QString();
     }
 }
@@ -146,6 +235,7 @@ public:
     {
         if (!QFileInfo(file).isFile())
             throw TSourceError(QStringLiteral("Не найден файл базы данных \"%1\".").arg(ShownPath(file)));
+        const TQuietStderr quiet;
         mdb_ = mdb_open(QFile::encodeName(file).constData(), MDB_NOFLAGS);
         if (mdb_ == nullptr)
             throw TSourceError(
@@ -193,6 +283,7 @@ public:
             throw TSourceError(QStringLiteral("Таблица \"%1\" связана с таблицей другого файла, который "
                                               "недоступен.")
                                    .arg(table));
+        const TQuietStderr quiet;
         TTableDef def = ReadTableDef(entry);
         if (!def)
             throw TSourceError(QStringLiteral("Не удаётся прочитать описание таблицы \"%1\".").arg(table));
@@ -258,11 +349,13 @@ namespace {
 class TAccessCursor : public TSourceCursor {
 public:
     TAccessCursor(const QString& file, const QString& table, const QHash<QString, QString>& renames)
-        : db_(file), table_(db_.ReadTable(table))
+        : db_(file), table_(db_.ReadTable(table)), name_(table)
     {
+        const std::vector<int> extendedFlags = ColumnExtendedFlags(db_.Handle(), table_.get());
         for (guint i = 0; i < table_->num_cols; ++i) {
             const QString stored = QString::fromUtf8(Column(i)->name);
             columns_.append(renames.value(stored, stored));
+            unreadable_.append(AccessUnreadableColumnKind(Column(i)->col_type, extendedFlags[i]));
         }
         mdb_rewind_table(table_.get());
     }
@@ -272,18 +365,31 @@ public:
         if (!mdb_fetch_row(table_.get()))
             return false;
         row_.resize(columns_.size());
-        for (guint i = 0; i < table_->num_cols; ++i)
-            row_[i] = CellText(db_.Handle(), Column(i));
+        for (guint i = 0; i < table_->num_cols; ++i) {
+            if (unreadable_[i].isEmpty())
+                row_[i] = CellText(db_.Handle(), Column(i));
+        }
         return true;
     }
 
-    QString Value(int column) const override { return row_.value(column); }
+    // A column whose values cannot be read fails the load that asks for it rather than
+    // load empty or made-up values; columns nobody maps do no harm.
+    QString Value(int column) const override
+    {
+        if (!unreadable_.value(column).isEmpty())
+            throw TSourceError(QStringLiteral("Столбец \"%1\" таблицы \"%2\" не может быть прочитан (%3). "
+                                              "Уберите его из настройки загрузки или сохраните таблицу без него.")
+                                   .arg(columns_[column], name_, unreadable_[column]));
+        return row_.value(column);
+    }
 
 private:
     MdbColumn* Column(guint i) const { return static_cast<MdbColumn*>(g_ptr_array_index(table_->columns, i)); }
 
     TAccessDatabase db_;
     TTableDef table_;
+    QString name_;
+    QStringList unreadable_;
     QStringList row_;
 };
 

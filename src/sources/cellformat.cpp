@@ -54,8 +54,16 @@ QString FormatCellNumber(double value)
 
 QString FormatSerialDate(double serial, TDateKind kind, bool date1904)
 {
+    if (kind == TDateKind::Elapsed && std::isfinite(serial) && std::abs(serial) < 2958466) {
+        const qint64 total = std::llround(std::abs(serial) * 86400.0);
+        return QStringLiteral("%1%2:%3:%4")
+            .arg(serial < 0 && total > 0 ? QStringLiteral("-") : QString())
+            .arg(total / 3600, 2, 10, QLatin1Char('0'))
+            .arg(total / 60 % 60, 2, 10, QLatin1Char('0'))
+            .arg(total % 60, 2, 10, QLatin1Char('0'));
+    }
     // 9999-12-31 is the last day a spreadsheet knows.
-    if (kind == TDateKind::None || !std::isfinite(serial) || serial < 0 || serial >= 2958466)
+    if (kind == TDateKind::None || kind == TDateKind::Elapsed || !std::isfinite(serial) || serial < 0 || serial >= 2958466)
         return FormatCellNumber(serial);
     qint64 days = static_cast<qint64>(std::floor(serial));
     qint64 seconds = std::llround((serial - static_cast<double>(days)) * 86400.0);
@@ -83,7 +91,9 @@ TDateKind DateKindOfBuiltinFormat(int id)
         return TDateKind::Date;
     if (id == 22)
         return TDateKind::DateTime;
-    if ((id >= 18 && id <= 21) || id == 32 || id == 33 || (id >= 45 && id <= 47))
+    if (id == 46)  // [h]:mm:ss
+        return TDateKind::Elapsed;
+    if ((id >= 18 && id <= 21) || id == 32 || id == 33 || id == 45 || id == 47)
         return TDateKind::Time;
     return TDateKind::None;
 }
@@ -93,6 +103,7 @@ TDateKind DateKindOfFormatCode(const QString& code)
     bool date = false;
     bool time = false;
     bool month = false;
+    bool elapsed = false;
     // Only the first section counts (positive numbers); quoted text, escaped characters,
     // fill and padding characters and bracketed colours or conditions say nothing.
     for (qsizetype i = 0; i < code.size(); ++i) {
@@ -118,7 +129,7 @@ TDateKind DateKindOfFormatCode(const QString& code)
             if (!inside.isEmpty() && (inside.count(QLatin1Char('h')) == inside.size() ||
                                       inside.count(QLatin1Char('m')) == inside.size() ||
                                       inside.count(QLatin1Char('s')) == inside.size()))
-                time = true;
+                elapsed = true;
             i = end;
             continue;
         }
@@ -143,8 +154,11 @@ TDateKind DateKindOfFormatCode(const QString& code)
             break;
         }
     }
+    // A duration counts its days in hours; a date part beside it would be odd but wins.
+    if (elapsed && !date)
+        return TDateKind::Elapsed;
     // "m" alone is a month; beside hours or seconds it is minutes.
-    if (month && !time)
+    if (month && !time && !elapsed)
         date = true;
     if (date && time)
         return TDateKind::DateTime;

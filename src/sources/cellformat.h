@@ -11,10 +11,12 @@ namespace velmar {
 // 4600210290001 -> "4600210290001", 0.1 + 0.2 -> "0.3", 1e-7 -> "0.0000001".
 QString FormatCellNumber(double value);
 
-// What a cell's number format makes of its serial date value.
-enum class TDateKind { None, Date, DateTime, Time };
+// What a cell's number format makes of its serial date value. Elapsed is a duration
+// ([h]:mm:ss, [mm]:ss, [ss]): whole days count as hours.
+enum class TDateKind { None, Date, DateTime, Time, Elapsed };
 
-// A serial date in one fixed form: "yyyy-MM-dd", "yyyy-MM-dd hh:mm:ss" or "hh:mm:ss".
+// A serial date in one fixed form: "yyyy-MM-dd", "yyyy-MM-dd hh:mm:ss" or "hh:mm:ss";
+// a duration as hours:mm:ss with all its hours ("36:00:00" for 1.5, signed when negative).
 // A serial outside the calendar comes out as a plain number.
 QString FormatSerialDate(double serial, TDateKind kind, bool date1904);
 

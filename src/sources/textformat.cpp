@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <vector>
 
 namespace velmar {
@@ -53,8 +54,11 @@ char TTextFormats::Delimiter(const QString& formatValue)
         return '\t';
     if (formatValue.contains(QLatin1String("CsvDelimited")))
         return ',';
-    if (formatValue.contains(QLatin1String("Delimited(;)")))
-        return ';';
+    // Delimited(;), and any other single character the text driver takes the same way.
+    const qsizetype open = formatValue.indexOf(QLatin1String("Delimited("));
+    if (open >= 0 && open + 11 < formatValue.size() && formatValue[open + 11] == QLatin1Char(')') &&
+        formatValue[open + 10].unicode() < 0x80 && formatValue[open + 10] != QLatin1Char('"'))
+        return formatValue[open + 10].toLatin1();
     throw TSourceError(QStringLiteral("Неизвестный разделитель \"") + formatValue + QStringLiteral("\""));
 }
 
@@ -76,29 +80,128 @@ int TTextFormats::FindFormatIndex(const QString& sourceFormatFile, const QString
     return -1;
 }
 
+namespace {
+
+// The field count of every line of the sample when it is split at the delimiter. A quote
+// at the start of a line or after any of the candidate delimiters opens a quoted field that
+// runs to its closing quote ("" inside stands for one), line breaks and delimiters within
+// it included: a ',' file's quoted "a; b" splits for no candidate. The last line is left
+// out when the sample cut it short, unless it is the only one; blank lines are skipped.
+std::vector<int> FieldCounts(const QByteArray& sample, bool cutShort, char delimiter,
+                             const std::vector<char>& candidates)
+{
+    std::vector<int> counts;
+    int fields = 1;
+    bool fieldStart = true;
+    bool quoted = false;
+    bool blank = true;
+    for (qsizetype i = 0; i < sample.size(); ++i) {
+        const char c = sample[i];
+        if (quoted) {
+            if (c == '"') {
+                if (i + 1 < sample.size() && sample[i + 1] == '"')
+                    ++i;
+                else
+                    quoted = false;
+            }
+            continue;
+        }
+        if (c == '\r' || c == '\n') {
+            if (!blank)
+                counts.push_back(fields);
+            fields = 1;
+            fieldStart = true;
+            blank = true;
+            continue;
+        }
+        blank = false;
+        if (c == '"' && fieldStart) {
+            quoted = true;
+            fieldStart = false;
+            continue;
+        }
+        if (c == delimiter)
+            ++fields;
+        fieldStart = std::find(candidates.begin(), candidates.end(), c) != candidates.end();
+    }
+    if (!blank && (!cutShort || counts.empty()))
+        counts.push_back(fields);
+    return counts;
+}
+
+// How many lines share the commonest field count above one.
+int ConsistentLines(const std::vector<int>& counts)
+{
+    std::vector<int> sorted(counts);
+    std::sort(sorted.begin(), sorted.end());
+    int best = 0;
+    for (size_t i = 0; i < sorted.size();) {
+        size_t j = i;
+        while (j < sorted.size() && sorted[j] == sorted[i])
+            ++j;
+        if (sorted[i] > 1)
+            best = std::max(best, static_cast<int>(j - i));
+        i = j;
+    }
+    return best;
+}
+
+}  // namespace
+
 int TTextFormats::DetectFormat(const QString& file) const
 {
-    // For each byte value, the first format that it delimits.
-    std::vector<int> formatOfByte(256, -1);
-    for (int i = 0; i < names_.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(Delimiter(ini_.Value(names_[i], kFormatKey)));
-        if (formatOfByte[byte] < 0)
-            formatOfByte[byte] = i;
-    }
+    std::vector<char> delimiters;
+    for (const QString& name : names_)
+        delimiters.push_back(Delimiter(ini_.Value(name, kFormatKey)));
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         throw TSourceError(QStringLiteral("Не удаётся открыть файл \"%1\": %2").arg(file, f.errorString()));
     const QByteArray head = f.read(2048);
-    std::vector<int> counts(static_cast<size_t>(names_.size()), 0);
-    for (const char c : head) {
-        const int format = formatOfByte[static_cast<unsigned char>(c)];
-        if (format >= 0)
-            ++counts[static_cast<size_t>(format)];
+    const bool cutShort = !f.atEnd();
+
+    // A delimiter is right when it splits at least half the lines into the same number of
+    // fields: a ';' file with decimal commas gives one count for ';' on every line, while
+    // its commas give one field on the header and two or more elsewhere. Among the
+    // delimiters that do so, the one that does so on the most lines wins, then the one
+    // that occurs most often, then the earlier format (also when two formats share a
+    // delimiter).
+    int lines = 0;
+    std::vector<int> consistent(delimiters.size(), 0);
+    std::vector<qsizetype> occurrences(delimiters.size(), 0);
+    for (size_t i = 0; i < delimiters.size(); ++i) {
+        const std::vector<int> counts = FieldCounts(head, cutShort, delimiters[i], delimiters);
+        lines = static_cast<int>(counts.size());
+        consistent[i] = ConsistentLines(counts);
+        occurrences[i] = head.count(delimiters[i]);
     }
-    int best = 0;
-    for (int i = 1; i < names_.size(); ++i) {
-        if (counts[static_cast<size_t>(i)] > counts[static_cast<size_t>(best)])
-            best = i;
+    int best = -1;
+    for (size_t i = 0; i < delimiters.size(); ++i) {
+        if (consistent[i] * 2 < lines || consistent[i] == 0)
+            continue;
+        if (best < 0 || consistent[i] > consistent[static_cast<size_t>(best)] ||
+            (consistent[i] == consistent[static_cast<size_t>(best)] &&
+             occurrences[i] > occurrences[static_cast<size_t>(best)]))
+            best = static_cast<int>(i);
+    }
+    if (best >= 0)
+        return best;
+    // No delimiter splits half the lines alike. When none splits even half of them, the
+    // file is the one column it looks like: a delimiter that does not occur keeps it whole.
+    // Otherwise (ragged rows) the most frequent delimiter.
+    bool splitsMost = false;
+    for (const char delimiter : delimiters) {
+        const std::vector<int> counts = FieldCounts(head, cutShort, delimiter, delimiters);
+        const auto split = std::count_if(counts.begin(), counts.end(), [](int n) { return n > 1; });
+        splitsMost = splitsMost || (lines > 0 && split * 2 >= lines);
+    }
+    for (size_t i = 0; i < delimiters.size() && !splitsMost; ++i) {
+        if (occurrences[i] == 0)
+            return static_cast<int>(i);
+    }
+    best = 0;
+    for (size_t i = 1; i < delimiters.size(); ++i) {
+        if (occurrences[i] > occurrences[static_cast<size_t>(best)])
+            best = static_cast<int>(i);
     }
     return best;
 }

@@ -27,7 +27,8 @@ public:
     // source format file, or -1; a file that cannot be read is logged and gives -1.
     int FindFormatIndex(const QString& sourceFormatFile, const QString& fileName) const;
 
-    // The format whose delimiter occurs most often in the first 2048 bytes of the file
+    // The format whose delimiter splits most lines of the first 2048 bytes of the file into
+    // the same number of fields (quotes respected), then the one that occurs most often
     // (the earliest on a tie; 0 when none occurs). Throws TSourceError for a format whose
     // "Format" names no known delimiter, and when the file cannot be read.
     int DetectFormat(const QString& file) const;
@@ -36,7 +37,8 @@ public:
     // Throws TSourceError when it cannot be written.
     void WriteFormatSection(const QString& targetIni, const QString& fileName, int index) const;
 
-    // The delimiter a "Format" value names; throws TSourceError for an unknown one.
+    // The delimiter a "Format" value names (TabDelimited, CsvDelimited, Delimited(c));
+    // throws TSourceError for an unknown one.
     static char Delimiter(const QString& formatValue);
 
 private:

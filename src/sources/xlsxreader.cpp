@@ -793,7 +793,7 @@ private:
         case TCellType::Inline:
             return DecodeEscapes(Utf8(value_));
         case TCellType::Boolean:
-            // As the .xls reader gives them: FreeXL reads booleans as the numbers 1 and 0.
+            // As the .xls reader gives them: the numbers 1 and 0.
             return value_ == "0" ? QStringLiteral("0") : QStringLiteral("1");
         case TCellType::Date: {
             const QDateTime t = QDateTime::fromString(Utf8(value_), Qt::ISODate);

@@ -1,7 +1,7 @@
 #pragma once
 
-// The Access databases of ../shared/fixtures/access (written by Access itself), copied
-// into a test's own directory before use: the originals are read-only.
+// The Access databases of tests/data/access (written by Access itself), copied into a
+// test's own directory before use: the originals stay as they are.
 
 #include <QByteArray>
 #include <QFile>
@@ -10,24 +10,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-// Skips the current test when the shared fixtures are not beside the source tree.
-#define VELMAR_REQUIRE_ACCESS_FIXTURES()                                                          \
-    do {                                                                                        \
-        if (!velmar::test::AccessFixturesPresent())                                             \
-            QSKIP(qPrintable(QStringLiteral("the Access fixtures are missing: ")                \
-                             + velmar::test::AccessFixtureDir()));                              \
-    } while (false)
-
 namespace velmar::test {
 
 inline QString AccessFixtureDir()
 {
-    return QStringLiteral(VELMAR_SHARED_FIXTURES "/access");
-}
-
-inline bool AccessFixturesPresent()
-{
-    return QFileInfo(AccessFixtureDir()).isDir();
+    return QStringLiteral(VELMAR_TEST_DATA "/access");
 }
 
 // The path of a writable copy in dir, or "" when the copy failed.

@@ -69,7 +69,6 @@ private Q_SLOTS:
 
     void repairsTheCopyAndLogsWhatItCannot()
     {
-        VELMAR_REQUIRE_ACCESS_FIXTURES();
         // Column names as suppliers write them, in place of col2 .. col6.
         QTemporaryDir dir;
         const QString file = CopyAccessFixture(dir, QStringLiteral("V2003-numeric.mdb"), QStringLiteral("price.mdb"));
@@ -106,7 +105,6 @@ private Q_SLOTS:
 
     void goodNamesAreLeftAlone()
     {
-        VELMAR_REQUIRE_ACCESS_FIXTURES();
         QTemporaryDir dir;
         const QString file = CopyAccessFixture(dir, QStringLiteral("V2010-test.accdb"));
         QVERIFY(!file.isEmpty());
@@ -118,7 +116,6 @@ private Q_SLOTS:
 
     void msysTablesAreNotExamined()
     {
-        VELMAR_REQUIRE_ACCESS_FIXTURES();
         // MSysCompactError is an ordinary table by its flags; a bad name in it stays.
         QTemporaryDir dir;
         const QString file = CopyAccessFixture(dir, QStringLiteral("V2007-numeric.accdb"));
@@ -133,7 +130,6 @@ private Q_SLOTS:
 
     void unreadableTableIsLoggedAndMakesTheResultFalse()
     {
-        VELMAR_REQUIRE_ACCESS_FIXTURES();
         QTemporaryDir dir;
         const QString file = CopyAccessFixture(dir, QStringLiteral("V2003-numeric.mdb"));
         QVERIFY(!file.isEmpty());
@@ -144,6 +140,30 @@ private Q_SLOTS:
         const QString log = ReadLog(logDir_.filePath(QStringLiteral("velmar.log")));
         QVERIFY2(log.contains(QStringLiteral("Не удаётся получить доступ к свойствам таблицы \"test\"")),
                  qPrintable(log));
+    }
+
+    void damagedOrEncryptedFileSaysSo()
+    {
+        // What libmdb sees of an encrypted database: a valid first page, noise after it.
+        QTemporaryDir dir;
+        const QString file = CopyAccessFixture(dir, QStringLiteral("V2010-test.accdb"));
+        QVERIFY(!file.isEmpty());
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QByteArray data = f.readAll();
+        for (qsizetype i = 4096; i < data.size(); ++i)
+            data[i] = char(data[i] ^ 0x5A);
+        QVERIFY(f.seek(0) && f.write(data) == data.size());
+        f.close();
+        QString message;
+        try {
+            RepairAccessColumnNames(ConnectionString(file));
+        } catch (const TSourceError& e) {
+            message = e.Message();
+        }
+        QCOMPARE(message, QStringLiteral("Не удаётся прочитать список таблиц базы данных \"%1\": файл повреждён или "
+                                         "зашифрован.")
+                              .arg(QDir::toNativeSeparators(file)));
     }
 
     void fileThatCannotBeCheckedRaises_data()
@@ -175,8 +195,8 @@ private Q_SLOTS:
         } catch (const TSourceError& e) {
             message = e.Message();
         }
-        QCOMPARE(message, QStringLiteral("Ошибка при проверке имён колонок в mdb файле: ")
-                              + reason.arg(QDir::toNativeSeparators(file)));
+        // What is wrong with the file, not a word about its column names.
+        QCOMPARE(message, reason.arg(QDir::toNativeSeparators(file)));
     }
 
 private:

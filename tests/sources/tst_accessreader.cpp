@@ -2,10 +2,16 @@
 #include "accessfixture.h"
 
 #include "sources/accessreader.h"
+#include "sources/accessvalue.h"
 #include "sources/sourcereaderopen.h"
 
+#include <QTemporaryFile>
 #include <QTest>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <functional>
 
 using namespace velmar;
@@ -13,6 +19,40 @@ using namespace velmar::test;
 
 namespace {
 
+// Table1 of V2010-test.accdb keeps its nine column descriptors (25 bytes each) right
+// before the names A .. I. Sets one byte of the descriptor of column index, as Access
+// would have written a column of another kind.
+bool PatchColumnDescriptor(const QString& path, int column, int offset, char value)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray data = f.readAll();
+    QByteArray names;
+    for (char c = 'A'; c <= 'I'; ++c)
+        names += QByteArray("\x02\x00", 2) + c + '\0';
+    const qsizetype at = data.indexOf(names);
+    if (at < 9 * 25 || data.indexOf(names, at + 1) >= 0)
+        return false;
+    return f.seek(at - 9 * 25 + column * 25 + offset) && f.write(&value, 1) == 1;
+}
+
+// What a step writes to file descriptor 2.
+QByteArray StderrOf(const std::function<void()>& step)
+{
+    QTemporaryFile capture;
+    if (!capture.open())
+        return "capture failed";
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    ::dup2(capture.handle(), STDERR_FILENO);
+    step();
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    capture.seek(0);
+    return capture.readAll();
+}
 
 }  // namespace
 
@@ -20,8 +60,6 @@ class TestAccessReader : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { VELMAR_REQUIRE_ACCESS_FIXTURES(); }
-
     void tableNamesLeaveOutSystemTables_data()
     {
         QTest::addColumn<QString>("file");
@@ -138,6 +176,122 @@ private Q_SLOTS:
         f.close();
         const QString message = ErrorOf([&] { OpenAccessSource(path); });
         QVERIFY2(message.contains(error), qPrintable(message));
+    }
+
+    // Kinds of column the fixtures lack, made from Table1 by changing a descriptor: the
+    // money column H (8 bytes, 3.5 stored as 35000) as a Large Number; the date G marked
+    // calculated; the text B as an OLE object; the long D as an attachment.
+    void columnKinds_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<QStringList>("values");  // of the column in both rows
+        QTest::addColumn<QString>("error");       // when its values are asked for
+        QTest::newRow("large number") << 7 << 0 << 0x13 << QStringList{QStringLiteral("0"), QStringLiteral("35000")}
+                                      << QString();
+        QTest::newRow("calculated") << 6 << 16 << 0xC0 << QStringList()
+                                    << QStringLiteral("Столбец \"G\" таблицы \"Table1\" не может быть прочитан "
+                                                      "(вычисляемое поле).");
+        QTest::newRow("OLE object") << 1 << 0 << 0x0B << QStringList()
+                                    << QStringLiteral("Столбец \"B\" таблицы \"Table1\" не может быть прочитан "
+                                                      "(объект OLE).");
+        QTest::newRow("attachment") << 3 << 0 << 0x12 << QStringList()
+                                    << QStringLiteral("Столбец \"D\" таблицы \"Table1\" не может быть прочитан "
+                                                      "(вложение или поле с несколькими значениями).");
+    }
+    void columnKinds()
+    {
+        QFETCH(int, column);
+        QFETCH(int, offset);
+        QFETCH(int, value);
+        QFETCH(QStringList, values);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        const QString path = CopyAccessFixture(dir, QStringLiteral("V2010-test.accdb"));
+        QVERIFY(!path.isEmpty());
+        QVERIFY(PatchColumnDescriptor(path, column, offset, char(value)));
+        TAccessReader reader(path);
+        auto cursor = reader.OpenTable(QStringLiteral("Table1"));
+        QStringList read;
+        QString message;
+        while (cursor->Next()) {
+            // The other columns read as before.
+            QCOMPARE(cursor->Value(QStringLiteral("I")).isEmpty(), false);
+            message = ErrorOf([&] { read.append(cursor->Value(column)); });
+            if (!message.isEmpty())
+                break;
+        }
+        QCOMPARE(read, values);
+        QVERIFY2(message.startsWith(error), qPrintable(message));
+        QCOMPARE(message.isEmpty(), error.isEmpty());
+    }
+
+    void largeNumberBytes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("EAN") << QByteArray::fromHex("c7abb80730100000") << QStringLiteral("17798474017735");
+        QTest::newRow("negative") << QByteArray::fromHex("feffffffffffffff") << QStringLiteral("-2");
+        QTest::newRow("largest") << QByteArray::fromHex("ffffffffffffff7f") << QStringLiteral("9223372036854775807");
+        QTest::newRow("smallest") << QByteArray::fromHex("0000000000000080") << QStringLiteral("-9223372036854775808");
+        QTest::newRow("cut short") << QByteArray::fromHex("01020304050607") << QString();
+    }
+    void largeNumberBytes()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(AccessBigIntText(bytes), text);
+    }
+
+    void extendedDateBytes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        const QByteArray tail(":7\0", 3);
+        QTest::newRow("date") << "0000000000000738959:000000000000" "0000000" + tail << QStringLiteral("2024-03-15");
+        QTest::newRow("date and time") << "0000000000000738959:000000049530" "0000000" + tail
+                                       << QStringLiteral("2024-03-15 13:45:30");
+        QTest::newRow("fraction of a second") << "0000000000000738959:000000049530" "1234500" + tail
+                                              << QStringLiteral("2024-03-15 13:45:30.12345");
+        QTest::newRow("before 100 AD") << "0000000000000000000:000000000000" "0000000" + tail
+                                       << QStringLiteral("0001-01-01");
+        QTest::newRow("last day") << "0000000000003652058:000000086399" "9999999" + tail
+                                  << QStringLiteral("9999-12-31 23:59:59.9999999");
+        QTest::newRow("a day too far") << "0000000000003652059:000000000000" "0000000" + tail << QString();
+        QTest::newRow("a second too far") << "0000000000000738959:000000086400" "0000000" + tail << QString();
+        QTest::newRow("not digits") << "00000000000007389x9:000000000000" "0000000" + tail << QString();
+        QTest::newRow("cut short") << QByteArray("0000000000000738959:0000000") << QString();
+        QTest::newRow("a double's bytes") << QByteArray::fromHex("0000000000c0e540") << QString();
+    }
+    void extendedDateBytes()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(AccessExtendedDateText(bytes), text);
+    }
+
+    // libmdb's own complaints stay off stderr; the reader's message says it all, and
+    // stderr works as before afterwards.
+    void damagedFileIsQuiet()
+    {
+        QTemporaryDir dir;
+        const QString path = CopyAccessFixture(dir, QStringLiteral("V2010-test.accdb"));
+        QVERIFY(!path.isEmpty());
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QByteArray data = f.readAll();
+        for (qsizetype i = 4096; i < data.size(); ++i)
+            data[i] = char(data[i] ^ 0x5A);
+        QVERIFY(f.seek(0) && f.write(data) == data.size());
+        f.close();
+        QString message;
+        const QByteArray written = StderrOf([&] {
+            message = ErrorOf([&] { TAccessReader reader(path); });
+            std::fputs("after\n", stderr);
+        });
+        QVERIFY(message.endsWith(QStringLiteral("файл повреждён или зашифрован.")));
+        QCOMPARE(written, QByteArray("after\n"));
     }
 
     void unreadablePagesAreAnError()

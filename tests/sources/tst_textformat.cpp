@@ -90,6 +90,29 @@ private Q_SLOTS:
         QTest::newRow("commas") << QByteArray("a,b,c\n1;2\n") << 1;
         QTest::newRow("a tie keeps the earlier") << QByteArray("a,b;c") << 1;
         QTest::newRow("only the first 2048 bytes") << Repeat('x', 2040) + ";;;;;" + Repeat(',', 100) << 2;
+        // More commas than semicolons, but only ';' cuts every line alike.
+        QTest::newRow("';' with decimal commas")
+            << ToCp1251(u"Код;Наименование;Цена\r\n001;Труба 20x2;12,50\r\n002;Уголок 50,5x4, ст3;1 234,00\r\n"
+                        u"003;Лист 1,5 мм, г/к, 1250x2500;3,20\r\n")
+            << 2;
+        QTest::newRow("',' with quoted ';'")
+            << ToCp1251(u"code,name,price\n1,\"Болт; М8; DIN 933\",12.5\n2,\"Гайка; М8; оцинк.; DIN 934\",3\n"
+                        u"3,\"Шайба;;;;\",1\n")
+            << 1;
+        QTest::newRow("TAB with commas in the values")
+            << ToCp1251(u"Код\tНаименование\tЦена\n1\tБолт М8, оцинк., DIN 933\t12,50\n"
+                        u"2\tГайка М8, латунь\t3,20\n")
+            << 0;
+        QTest::newRow("a quote inside a field is an inch mark")
+            << ToCp1251(u"a;b;c\n1;Труба 1/2\";5,5\n2;Муфта 3/4\";6,5\n3;Кран;7,25\n") << 2;
+        QTest::newRow("quoted line break")
+            << QByteArray("a,b,c\n1,\"x\ny;z;w;v\",2\n3,\"p;q;r;s;t\",4\n") << 1;
+        QTest::newRow("one column with a stray comma")
+            << ToCp1251(u"Наименование\nБолт М8, оцинк.\nГайка М8\nШайба 8\n") << 0;
+        QTest::newRow("ragged rows: the most frequent")
+            << QByteArray("a,b,c,d,e\n1,2\n3,4,5\n6;7\n8,9,10,11\n") << 1;
+        QTest::newRow("a line cut at 2048 bytes is left out")
+            << Repeat('a', 10) + ";b;c\n" + Repeat('x', 100) + Repeat(',', 2000) << 2;
     }
     void detectFormat()
     {
@@ -105,6 +128,25 @@ private Q_SLOTS:
         TProgramHome home("[A]\r\nFormat=Delimited(;)\r\n[B]\r\nFormat=TabDelimited\r\n[C]\r\nFormat=Delimited(;)\r\n");
         TSupplier supplier("a;b;c;d\tx\n");
         QCOMPARE(TTextFormats().DetectFormat(supplier.copy), 0);
+    }
+
+    // A format of the program's own list with another delimiter is detected as well.
+    void pipeDelimited_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("format");
+        QTest::newRow("'|' with decimal commas")
+            << ToCp1251(u"Код|Наименование|Цена\n1|Болт М8, оцинк.|12,50\n2|Гайка|3,20\n") << 2;
+        QTest::newRow("',' beside it") << QByteArray("a,b|c\n1,2\n3,4\n") << 1;
+    }
+    void pipeDelimited()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, format);
+        TProgramHome home("[Tab]\r\nFormat=TabDelimited\r\n[Csv]\r\nFormat=CsvDelimited\r\n"
+                          "[Pipe]\r\nFormat=Delimited(|)\r\n");
+        TSupplier supplier(content);
+        QCOMPARE(TTextFormats().DetectFormat(supplier.copy), format);
     }
 
     void unknownDelimiter()

@@ -43,11 +43,21 @@ private Q_SLOTS:
                                          "A-100\tФильтр масляный\t12.5\t3\t4600210290001\t2024-03-15\t\t\n"));
     }
 
+    void tables_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("out");
+        QTest::newRow("xls") << QStringLiteral("prices.xls") << QStringLiteral("Прайс$\n'Sheet 1$'\nEmpty$\n");
+        // A book once listed as having no tables (status 0, nothing printed).
+        QTest::newRow("xls with a chart in a sheet") << QStringLiteral("chart.xls") << QStringLiteral("Данные$\n");
+    }
     void tables()
     {
-        const TRun run = Dump({QStringLiteral("--tables"), FixturePath(QStringLiteral("prices.xls"))});
+        QFETCH(QString, fixture);
+        QFETCH(QString, out);
+        const TRun run = Dump({QStringLiteral("--tables"), FixturePath(fixture)});
         QCOMPARE(run.exitCode, 0);
-        QCOMPARE(run.out, QStringLiteral("Прайс$\n'Sheet 1$'\nEmpty$\n"));
+        QCOMPARE(run.out, out);
     }
 
     void escapedCells()

@@ -45,7 +45,7 @@ private Q_SLOTS:
         QTest::newRow("date") << QStringLiteral("dd.mm.yyyy") << int(TDateKind::Date);
         QTest::newRow("month alone") << QStringLiteral("mmm") << int(TDateKind::Date);
         QTest::newRow("minutes") << QStringLiteral("h:mm") << int(TDateKind::Time);
-        QTest::newRow("elapsed hours") << QStringLiteral("[h]:mm:ss") << int(TDateKind::Time);
+        QTest::newRow("elapsed hours") << QStringLiteral("[h]:mm:ss") << int(TDateKind::Elapsed);
         QTest::newRow("AM/PM") << QStringLiteral("h AM/PM") << int(TDateKind::Time);
         QTest::newRow("date and time") << QStringLiteral("dd/mm/yyyy hh:mm") << int(TDateKind::DateTime);
         QTest::newRow("general") << QStringLiteral("General") << int(TDateKind::None);
@@ -60,6 +60,39 @@ private Q_SLOTS:
         QFETCH(QString, code);
         QFETCH(int, kind);
         QCOMPARE(int(DateKindOfFormatCode(code)), kind);
+    }
+
+    // A duration keeps its whole days as hours, whatever unit its format counts in.
+    void elapsedTime_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<double>("serial");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a day and a half in hours") << QStringLiteral("[h]:mm:ss") << 1.5 << QStringLiteral("36:00:00");
+        QTest::newRow("in minutes") << QStringLiteral("[mm]:ss") << 1.5 << QStringLiteral("36:00:00");
+        QTest::newRow("in seconds") << QStringLiteral("[ss]") << 0.0000115740740740741 << QStringLiteral("00:00:01");
+        QTest::newRow("hours and minutes") << QStringLiteral("[h]:mm") << 2.0 + 1.0 / 24 + 1.0 / 1440
+                                           << QStringLiteral("49:01:00");
+        QTest::newRow("under a day") << QStringLiteral("[h]:mm:ss") << 0.1 << QStringLiteral("02:24:00");
+        QTest::newRow("over 10,000 hours") << QStringLiteral("[h]:mm:ss") << 500.25 << QStringLiteral("12006:00:00");
+        QTest::newRow("negative") << QStringLiteral("[h]:mm") << -1.25 << QStringLiteral("-30:00:00");
+        QTest::newRow("rounds to the second") << QStringLiteral("[h]:mm:ss") << 1.0 - 1e-9 << QStringLiteral("24:00:00");
+        QTest::newRow("plain time drops the days") << QStringLiteral("hh:mm:ss") << 1.5 << QStringLiteral("12:00:00");
+        QTest::newRow("a colour before it") << QStringLiteral("[Red][h]:mm") << 1.5 << QStringLiteral("36:00:00");
+        QTest::newRow("beyond the calendar: a number") << QStringLiteral("[h]:mm") << 3e6 << QStringLiteral("3000000");
+    }
+    void elapsedTime()
+    {
+        QFETCH(QString, code);
+        QFETCH(double, serial);
+        QFETCH(QString, text);
+        QCOMPARE(FormatSerialDate(serial, DateKindOfFormatCode(code), false), text);
+        QCOMPARE(FormatSerialDate(serial, DateKindOfFormatCode(code), true), text);
+    }
+    void builtinElapsedFormat()
+    {
+        QCOMPARE(FormatSerialDate(1.5, DateKindOfBuiltinFormat(46), false), QStringLiteral("36:00:00"));
+        QCOMPARE(FormatSerialDate(1.5, DateKindOfBuiltinFormat(21), false), QStringLiteral("12:00:00"));
     }
 
     void formatSerialDate_data()
