@@ -10,6 +10,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
+
+#include <unistd.h>
 
 namespace velmar {
 
@@ -35,6 +38,31 @@ TAppGlobals& App()
 {
     static TAppGlobals globals;
     return globals;
+}
+
+QString TAppStartup::TempDirLockName(const QString& directoryName)
+{
+    return QStringLiteral("VelmarTmp") + directoryName;
+}
+
+void TAppStartup::RemoveAbandonedTempDirs(const QString& tempPath)
+{
+    static const QRegularExpression guid(
+        QStringLiteral("^\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}$"));
+    const QFileInfoList entries =
+        QDir(tempPath).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks | QDir::Hidden);
+    for (const QFileInfo& entry : entries) {
+        if (!guid.match(entry.fileName()).hasMatch() || entry.ownerId() != ::getuid())
+            continue;
+        try {
+            if (TNamedLock::IsHeld(TempDirLockName(entry.fileName())))
+                continue;
+        } catch (const TError&) {
+            return;  // without the locks nobody can tell a live run from a dead one
+        }
+        WriteAppLog(QStringLiteral("Удаление временной директории завершившегося экземпляра"), entry.filePath());
+        DeleteDirectoryTree(entry.filePath() + QLatin1Char('/'));
+    }
 }
 
 TAppStartup::TAppStartup(const QStringList& arguments)
@@ -74,7 +102,17 @@ TAppStartup::Outcome TAppStartup::Start()
     QString tempPath = QDir::tempPath();
     if (!tempPath.endsWith(QLatin1Char('/')))
         tempPath += QLatin1Char('/');
-    app.TmpDir = tempPath + NewGuidString() + QLatin1Char('/');
+    if (!app.IsDebugMode)
+        RemoveAbandonedTempDirs(tempPath);
+    const QString guid = NewGuidString();
+    app.TmpDir = tempPath + guid + QLatin1Char('/');
+    // Taken before the directory is made, so that no other copy takes it for abandoned.
+    tempMark_ = std::make_unique<TNamedLock>(TempDirLockName(guid));
+    try {
+        tempMark_->Lock();
+    } catch (const TError& e) {
+        WriteAppLog(QStringLiteral("Velmar"), e.Message());
+    }
     // Private: the working copies of supplier files lie in it, inside a directory every
     // user can list.
     if (!QDir().mkpath(tempPath) ||
@@ -109,6 +147,7 @@ void TAppStartup::Finish(bool logEnd)
     TAppGlobals& app = App();
     if (!app.TmpDir.isEmpty() && QFileInfo::exists(app.TmpDir))
         DeleteDirectoryTree(app.TmpDir);
+    tempMark_.reset();
     if (logEnd)
         WriteAppLog(QStringLiteral("Завершение приложения."), QString());
     runningMark_.Unlock();

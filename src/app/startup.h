@@ -55,9 +55,18 @@ public:
     // Removes the temporary directory and, unless told otherwise, logs the end of the run.
     void Finish(bool logEnd = true);
 
+    // The lock a run holds while its instance directory of that name exists; a directory
+    // whose lock nobody holds belongs to a run that died and goes at the next start.
+    static QString TempDirLockName(const QString& directoryName);
+
 private:
+    // Instance directories of runs that died: their working copies of supplier files.
+    static void RemoveAbandonedTempDirs(const QString& tempPath);
+
     QStringList arguments_;
     TNamedLock runningMark_;
+    // Held while the instance directory exists, named after it.
+    std::unique_ptr<TNamedLock> tempMark_;
     bool finished_ = false;
 };
 

@@ -84,17 +84,26 @@ private Q_SLOTS:
     }
 
     // The run's own temporary directory goes at the end with everything in it, read-only
-    // files included; another copy's directory stays.
+    // files included; the directory of a copy still running stays, that of a copy that
+    // died goes at the start, anything else in the temporary directory is not touched.
     void temporaryDirectoryLifecycle()
     {
-        const QString other = temp_.filePath(NewGuidString());
-        QVERIFY(QDir().mkpath(other));
+        const QString running = NewGuidString();
+        const QString other = temp_.filePath(running);
+        const QString dead = temp_.filePath(NewGuidString());
+        const QString foreign = temp_.filePath(QStringLiteral("{not-ours}"));
+        for (const QString& dir : {other, dead + QStringLiteral("/copy"), foreign})
+            QVERIFY(QDir().mkpath(dir));
+        TNamedLock alive(TAppStartup::TempDirLockName(running));
+        QVERIFY(alive.Lock());
         TAppStartup startup({});
         QCOMPARE(startup.Start(), TAppStartup::Outcome::Continue);
         const QString tmp = App().TmpDir;
         QVERIFY(tmp.startsWith(temp_.path() + QLatin1Char('/')));
         QVERIFY(tmp.endsWith(QLatin1String("}/")));
         QVERIFY(QFileInfo(tmp).isDir());
+        QVERIFY(!QFileInfo::exists(dead));
+        QVERIFY(QFileInfo::exists(foreign));
         // Private to the user in a temporary directory everyone can list.
         struct stat st {};
         QVERIFY(::stat(QFile::encodeName(tmp).constData(), &st) == 0);
@@ -111,6 +120,7 @@ private Q_SLOTS:
         QVERIFY(log().endsWith(ToCp1251(QStringLiteral("\r\nЗавершение приложения.\r\n\r\n\r\n"))));
         QCOMPARE(LogFileName(), home_.filePath(QStringLiteral("velmar.log")));
         QDir(other).removeRecursively();
+        QDir(foreign).removeRecursively();
     }
 
     void iniFile_data()
