@@ -255,22 +255,30 @@ public:
         return true;
     }
 
+    // A string's length, written in one or two bytes.
+    bool Length(int lengthBytes, quint32* n)
+    {
+        if (lengthBytes == 1) {
+            quint8 n8 = 0;
+            if (!U8(&n8))
+                return false;
+            *n = n8;
+            return true;
+        }
+        quint16 n16 = 0;
+        if (!U16(&n16))
+            return false;
+        *n = n16;
+        return true;
+    }
+
     // A BIFF8 string: its length in lengthBytes bytes, flags, the characters, then rich
     // text runs and phonetic data, which are skipped.
     bool WideString(int lengthBytes, QString* out, quint32* length = nullptr)
     {
         quint32 n = 0;
-        if (lengthBytes == 1) {
-            quint8 n8 = 0;
-            if (!U8(&n8))
-                return false;
-            n = n8;
-        } else {
-            quint16 n16 = 0;
-            if (!U16(&n16))
-                return false;
-            n = n16;
-        }
+        if (!Length(lengthBytes, &n))
+            return false;
         quint8 flags = 0;
         quint16 runs = 0;
         quint32 extension = 0;
@@ -285,17 +293,8 @@ public:
     bool ByteString(int lengthBytes, QStringDecoder& decoder, QString* out)
     {
         quint32 n = 0;
-        if (lengthBytes == 1) {
-            quint8 n8 = 0;
-            if (!U8(&n8))
-                return false;
-            n = n8;
-        } else {
-            quint16 n16 = 0;
-            if (!U16(&n16))
-                return false;
-            n = n16;
-        }
+        if (!Length(lengthBytes, &n))
+            return false;
         if (Left() < qsizetype(n))
             return false;
         *out = decoder.decode(QByteArrayView(data_.constData() + pos_, qsizetype(n)));

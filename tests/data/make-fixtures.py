@@ -17,6 +17,8 @@ import tempfile
 import time
 import zipfile
 
+import office_session
+
 import openpyxl
 import xlwt
 from openpyxl.styles import PatternFill
@@ -185,44 +187,13 @@ def bomb_xlsx(path):
 
 def with_libreoffice(source, targets):
     """Saves source through LibreOffice once per (path, filter) target."""
-    import uno
-    from com.sun.star.beans import PropertyValue
-
-    def props(**kw):
-        out = []
-        for k, v in kw.items():
-            p = PropertyValue()
-            p.Name, p.Value = k, v
-            out.append(p)
-        return tuple(out)
-
-    profile = tempfile.mkdtemp()
-    office = subprocess.Popen(["soffice", "--headless", "--norestore", "--nologo",
-                               "-env:UserInstallation=file://" + profile,
-                               "--accept=pipe,name=velmarfixtures;urp;"])
-    try:
-        resolver = uno.getComponentContext().ServiceManager.createInstanceWithContext(
-            "com.sun.star.bridge.UnoUrlResolver", uno.getComponentContext())
-        for _ in range(100):
-            try:
-                ctx = resolver.resolve("uno:pipe,name=velmarfixtures;urp;StarOffice.ComponentContext")
-                break
-            except Exception:
-                time.sleep(0.3)
-        else:
-            sys.exit("LibreOffice did not answer")
-        desktop = ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
+    def save(desktop, props, uno):
         doc = desktop.loadComponentFromURL(uno.systemPathToFileUrl(source), "_blank", 0, props(Hidden=True))
         for path, filt in targets:
             doc.storeToURL(uno.systemPathToFileUrl(path), props(FilterName=filt, Overwrite=True))
         doc.close(True)
-        try:
-            desktop.terminate()
-        except Exception:
-            pass
-    finally:
-        office.wait(timeout=60)
-        shutil.rmtree(profile, ignore_errors=True)
+
+    office_session.run(save)
 
 
 def main():

@@ -11,12 +11,10 @@ worksheet is one that FreeXL 1.0.6 "opened" without a handle. python3-xlrd, when
 installed, reads every book back as a check.
 """
 import os
-import shutil
 import struct
-import subprocess
 import sys
-import tempfile
-import time
+
+import office_session
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -447,51 +445,6 @@ def encrypted_books(filepass_path, package_path):
 
 # ---------------------------------------------------------------- LibreOffice books
 
-def with_libreoffice(build):
-    """Runs build(desktop, props) against a headless LibreOffice."""
-    import uno
-    from com.sun.star.beans import PropertyValue
-
-    def props(**kw):
-        out = []
-        for k, v in kw.items():
-            p = PropertyValue()
-            p.Name, p.Value = k, v
-            out.append(p)
-        return tuple(out)
-
-    profile = tempfile.mkdtemp()
-    office = subprocess.Popen(["soffice", "--headless", "--norestore", "--nologo",
-                               "-env:UserInstallation=file://" + profile,
-                               "--accept=pipe,name=velmarxls;urp;"])
-    try:
-        resolver = uno.getComponentContext().ServiceManager.createInstanceWithContext(
-            "com.sun.star.bridge.UnoUrlResolver", uno.getComponentContext())
-        for _ in range(100):
-            try:
-                ctx = resolver.resolve("uno:pipe,name=velmarxls;urp;StarOffice.ComponentContext")
-                break
-            except Exception:
-                time.sleep(0.3)
-        else:
-            sys.exit("LibreOffice did not answer")
-        desktop = ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
-        try:
-            build(desktop, props, uno)
-        finally:
-            try:
-                desktop.terminate()
-            except Exception:
-                pass
-    finally:
-        try:
-            office.wait(timeout=60)
-        except subprocess.TimeoutExpired:
-            office.kill()
-            office.wait()
-        shutil.rmtree(profile, ignore_errors=True)
-
-
 def libreoffice_books(desktop, props, uno):
     doc = desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0, props(Hidden=True))
     s = doc.Sheets.getByIndex(0)
@@ -552,7 +505,7 @@ def main():
     chart_xls(out("chart.xls"))
     encrypted_books(out("filepass.xls"), out("encrypted-package.xls"))
     if "--no-libreoffice" not in sys.argv:
-        with_libreoffice(libreoffice_books)
+        office_session.run(libreoffice_books)
     check_with_xlrd(["formulas.xls", "longstrings.xls", "biff5.xls", "rows65536.xls", "unusual.xls",
                     "chart.xls"])
 
