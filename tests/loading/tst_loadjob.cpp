@@ -496,12 +496,20 @@ private Q_SLOTS:
                  QString::number(listId_ + 100));
     }
 
-    void cancelDuringReading()
+    void cancelAtAStage_data()
     {
+        QTest::addColumn<QString>("stage");
+        QTest::newRow("reading") << QStringLiteral("Чтение файла...");
+        QTest::newRow("waiting for the inserter") << QStringLiteral("Ожидание окончания процесса вставки данных...");
+        QTest::newRow("checking") << QStringLiteral("Проверка корректности разметки колонок...");
+    }
+    void cancelAtAStage()
+    {
+        QFETCH(QString, stage);
         Register(CsvRows(2000));
-        setUpView_ = [](TestView& view) {
-            view.onStage = [](TestView& v, const QString& stage) {
-                if (stage == QStringLiteral("Чтение файла..."))
+        setUpView_ = [stage](TestView& view) {
+            view.onStage = [stage](TestView& v, const QString& shown) {
+                if (shown == stage)
                     v.CancelRequested = true;
             };
         };
