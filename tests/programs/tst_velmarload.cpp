@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSettings>
@@ -18,6 +19,7 @@
 #include <memory>
 
 #include <signal.h>
+#include <unistd.h>
 
 using namespace velmar;
 using velmar::test::AuthSiteProcess;
@@ -543,6 +545,13 @@ private Q_SLOTS:
         const int list = shop_->Register(WriteSupplierFile(QStringLiteral("parts.csv"), GeneratedRows(rows, QStringLiteral("P"))), false);
         QTemporaryDir dirs;
         QVERIFY(dirs.isValid());
+        // The copies use the user's own lock directory: what they leave there goes with the test.
+        const QString userLocks = QStringLiteral("/tmp/velmar-locks-%1").arg(::getuid());
+        const bool hadLocks = QFileInfo::exists(userLocks);
+        const auto removeLocks = qScopeGuard([&] {
+            if (!hadLocks)
+                QDir(userLocks).removeRecursively();
+        });
         auto environment = [&](const QString& which) {
             QProcessEnvironment env = Environment();
             env.remove(QStringLiteral("VELMAR_LOCK_DIR"));
