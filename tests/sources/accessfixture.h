@@ -27,6 +27,22 @@ inline QString CopyAccessFixture(const QTemporaryDir& dir, const QString& name, 
     return target;
 }
 
+// A copy as libmdb sees an encrypted or damaged database: a valid first page, noise after
+// it; "" when the copy failed.
+inline QString ScrambledAccessFixture(const QTemporaryDir& dir, const QString& name)
+{
+    const QString path = CopyAccessFixture(dir, name);
+    QFile f(path);
+    if (path.isEmpty() || !f.open(QIODevice::ReadWrite))
+        return QString();
+    QByteArray data = f.readAll();
+    for (qsizetype i = 4096; i < data.size(); ++i)
+        data[i] = char(data[i] ^ 0x5A);
+    if (!f.seek(0) || f.write(data) != data.size())
+        return QString();
+    return path;
+}
+
 // Replaces every occurrence of a name stored as UTF-16 (as Jet 4 and ACE keep column
 // names) by another of the same length; returns how many there were.
 inline int ReplaceStoredName(const QString& path, const QString& from, const QString& to)

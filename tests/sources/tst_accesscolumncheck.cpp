@@ -144,17 +144,9 @@ private Q_SLOTS:
 
     void damagedOrEncryptedFileSaysSo()
     {
-        // What libmdb sees of an encrypted database: a valid first page, noise after it.
         QTemporaryDir dir;
-        const QString file = CopyAccessFixture(dir, QStringLiteral("V2010-test.accdb"));
+        const QString file = ScrambledAccessFixture(dir, QStringLiteral("V2010-test.accdb"));
         QVERIFY(!file.isEmpty());
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::ReadWrite));
-        QByteArray data = f.readAll();
-        for (qsizetype i = 4096; i < data.size(); ++i)
-            data[i] = char(data[i] ^ 0x5A);
-        QVERIFY(f.seek(0) && f.write(data) == data.size());
-        f.close();
         QString message;
         try {
             RepairAccessColumnNames(ConnectionString(file));

@@ -276,15 +276,8 @@ private Q_SLOTS:
     void damagedFileIsQuiet()
     {
         QTemporaryDir dir;
-        const QString path = CopyAccessFixture(dir, QStringLiteral("V2010-test.accdb"));
+        const QString path = ScrambledAccessFixture(dir, QStringLiteral("V2010-test.accdb"));
         QVERIFY(!path.isEmpty());
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::ReadWrite));
-        QByteArray data = f.readAll();
-        for (qsizetype i = 4096; i < data.size(); ++i)
-            data[i] = char(data[i] ^ 0x5A);
-        QVERIFY(f.seek(0) && f.write(data) == data.size());
-        f.close();
         QString message;
         const QByteArray written = StderrOf([&] {
             message = ErrorOf([&] { TAccessReader reader(path); });
