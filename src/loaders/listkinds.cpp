@@ -4,6 +4,7 @@
 #include "app/sqltext.h"
 #include "loaders/crosslistdata.h"
 #include "loaders/detaillistdata.h"
+#include "loaders/replacelistdata.h"
 
 namespace velmar {
 
@@ -51,6 +52,14 @@ std::optional<TListKind> FindListKind(TListKindId id)
                          },
                          [](TListRecord* record, std::unique_ptr<TFileData> file) -> std::unique_ptr<TListData> {
                              return std::make_unique<TCrosslistData>(record, std::move(file));
+                         }};
+    case TListKindId::Replacement:
+        return TListKind{QStringLiteral("replacelist"), QStringLiteral("Загрузка замен деталей"), false,
+                         [](const TDbSession&, int listId) {
+                             return ProducerDisplayFields(QStringLiteral("replacelist"), listId, 0);
+                         },
+                         [](TListRecord* record, std::unique_ptr<TFileData> file) -> std::unique_ptr<TListData> {
+                             return std::make_unique<TReplacelistData>(record, std::move(file));
                          }};
     }
     return std::nullopt;
