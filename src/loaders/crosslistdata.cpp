@@ -108,6 +108,20 @@ QList<TListData::TWorkColumn> TCrosslistData::WorkColumns() const
     return columns;
 }
 
+QStringList TCrosslistData::WorkKeys() const
+{
+    QStringList keys = TDetaillistData::WorkKeys();
+    // The parts of a pair are found by its code as those of the main columns are by theirs.
+    for (int i = 0; i < kPairs; ++i) {
+        if (PairInUse(i)) {
+            const QString code = PairCode(i)->TmpName;
+            keys << QStringLiteral("INDEX ") + GetTempTableName() + QLatin1Char('_') + code + QStringLiteral("Idx (") +
+                        code + QLatin1Char(')');
+        }
+    }
+    return keys;
+}
+
 void TCrosslistData::AddProducerLookupSteps(const QString& suffix, int oemMode)
 {
     const QString temp = GetTempTableName();

@@ -12,6 +12,7 @@ public:
     TCrosslistData(TListRecord* listRecord, std::unique_ptr<TFileData> fileData);
 
     QList<TWorkColumn> WorkColumns() const override;
+    QStringList WorkKeys() const override;
     int AddServOps() override;
     QString GetListTableName() const override;
     QString GetClassName() const override;

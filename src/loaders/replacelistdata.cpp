@@ -87,6 +87,15 @@ QString TReplacelistData::GetCountSql() const
     return TDetaillistData::GetCountSql() + BothCodesCondition();
 }
 
+QStringList TReplacelistData::WorkKeys() const
+{
+    QStringList keys = TDetaillistData::WorkKeys();
+    // The replacing parts are found by the new code as the replaced ones are by theirs.
+    if (InUse(*Columns.FindByRole(7, 0)))
+        keys << QStringLiteral("INDEX ") + GetTempTableName() + QStringLiteral("_code1Idx (code1)");
+    return keys;
+}
+
 int TReplacelistData::AddServOps()
 {
     TListData::AddServOps();

@@ -13,6 +13,7 @@ public:
 
     QString GetSelectSql() const override;
     QString GetCountSql() const override;
+    QStringList WorkKeys() const override;
     int AddServOps() override;
     QString GetListTableName() const override;
     QString GetClassName() const override;

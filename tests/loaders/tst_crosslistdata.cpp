@@ -354,6 +354,12 @@ private Q_SLOTS:
         QCOMPARE(list.AddServOps(), int(expected.size()));
         QCOMPARE(Operations(list.ServOps), expected);
         QCOMPARE(list.WorkColumns().last().name + u" "_s + list.WorkColumns().last().type, u"prd_id3 int(11) default null"_s);
+        // Each pair's parts are found by its code, as the main ones are by theirs.
+        QCOMPARE(list.WorkKeys(), (QStringList{u"INDEX upload_session_9_producerIdx (producer)"_s,
+                                               u"INDEX upload_session_9_codeIdx (code)"_s,
+                                               u"INDEX upload_session_9_code1Idx (code1)"_s,
+                                               u"INDEX upload_session_9_code2Idx (code2)"_s,
+                                               u"INDEX upload_session_9_code3Idx (code3)"_s}));
     }
 
     // The main producer from the file, a constant, or found by part code; 0 to 3 pairs in

@@ -260,6 +260,9 @@ private Q_SLOTS:
             " AND d2.prd_id = pn2.prd_id "_s};
         QCOMPARE(list.AddServOps(), int(expected.size()));
         QCOMPARE(Operations(list.ServOps), expected);
+        QCOMPARE(list.WorkKeys(), (QStringList{u"INDEX upload_session_9_producerIdx (producer)"_s,
+                                               u"INDEX upload_session_9_codeIdx (code)"_s,
+                                               u"INDEX upload_session_9_code1Idx (code1)"_s}));
 
         list.ServOps.Clear();
         producer->FileColumn.clear();
