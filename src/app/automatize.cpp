@@ -81,7 +81,14 @@ int intOf(const QStringList& items, QLatin1String name, QStringList& bad, int mi
     return 0;
 }
 
+bool replacementListsAccepted = false;
+
 }  // namespace
+
+void Automatize::AcceptReplacementLists(bool accept)
+{
+    replacementListsAccepted = accept;
+}
 
 Automatize::Automatize(const QString& rawCommandLine)
 {
@@ -100,6 +107,8 @@ Automatize::Automatize(const QString& rawCommandLine)
     updateListId = intOf(items, QLatin1String("updpricelist_id"), badValues_);
     nomenclatureListId = intOf(items, QLatin1String("detaillist_id"), badValues_);
     crossListId = intOf(items, QLatin1String("crosslist_id"), badValues_);
+    if (replacementListsAccepted)
+        replaceListId = intOf(items, QLatin1String("replacelist_id"), badValues_);
     articleListId = intOf(items, QLatin1String("articlelist_id"), badValues_);
     connection = valueOf(items, QLatin1String("connection")).replace(u'~', u' ');
     login = valueOf(items, QLatin1String("login"));
@@ -136,7 +145,7 @@ bool Automatize::IsValid() const
     const bool anyPriceList =
         std::any_of(priceListIds.begin(), priceListIds.end(), [](int id) { return id != 0; });
     const bool anyList = anyPriceList || updateListId != 0 || nomenclatureListId != 0 ||
-                         crossListId != 0 || articleListId != 0;
+                         crossListId != 0 || articleListId != 0 || replaceListId != 0;
     return anyList && HasConnection();
 }
 

@@ -32,6 +32,8 @@ public:
 
     // At least one list id is not 0 and a connection is given.
     bool IsValid() const;
+    // Makes "replacelist_id" a parameter of this process; called before any is parsed.
+    static void AcceptReplacementLists(bool accept = true);
     // Whether the command line names a connection profile (not empty and not "0").
     bool HasConnection() const;
     // The text shown when the parameters are wrong.
@@ -48,6 +50,9 @@ public:
     int updateListId = 0;        // "updpricelist_id", used with exactly one price list id
     int nomenclatureListId = 0;  // "detaillist_id"
     int crossListId = 0;         // "crosslist_id"
+    // "replacelist_id": read only where replacement lists are accepted (the headless loader);
+    // the desktop program has no such parameter.
+    int replaceListId = 0;
     int articleListId = 0;       // "articlelist_id"
     // "connection" with every "~" turned into a blank (profile names may hold blanks).
     QString connection;

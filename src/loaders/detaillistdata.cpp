@@ -313,6 +313,9 @@ void TDetaillistData::AddNomenclatureMergeSteps(const TSelCol& code, const TSelC
                                           : QStringLiteral("INNER JOIN producer_names pn ON pn.name = pft.") +
                                                 producer.TmpName + QLatin1Char(' ');
     const QString bigResult = constant ? QStringLiteral("SQL_BIG_RESULT ") : QString();
+    // A code column that keeps rows without a code (the cross codes) names no part there.
+    const QString withCode =
+        code.SkipRowIfEmpty ? QString() : QStringLiteral(" AND pft.") + code.TmpName + QStringLiteral(" IS NOT NULL");
 
     if (rewrites) {
         // REPLACE deletes and re-inserts rows that other tables refer to.
@@ -330,7 +333,7 @@ void TDetaillistData::AddNomenclatureMergeSteps(const TSelCol& code, const TSelC
             bigResult + newValues + QLatin1Char(' ') + QStringLiteral("FROM ") + temp + QStringLiteral(" pft ") +
             producerJoin + QStringLiteral("WHERE NOT EXISTS (SELECT * FROM ") + kSnapshot +
             QStringLiteral(" dtt WHERE ") + codeMatch +
-            (constant ? QStringLiteral(")") : QStringLiteral(" AND dtt.prd_id = pn.prd_id)")));
+            (constant ? QStringLiteral(")") : QStringLiteral(" AND dtt.prd_id = pn.prd_id)")) + withCode);
 
     if (HasTranslations())
         add(QStringLiteral("Добавление перевода..."),

@@ -2,7 +2,9 @@
 
 #include "app/dbsession.h"
 #include "app/sqltext.h"
+#include "loaders/crosslistdata.h"
 #include "loaders/detaillistdata.h"
+#include "loaders/replacelistdata.h"
 
 namespace velmar {
 
@@ -18,6 +20,20 @@ QString DetaillistDisplayFields(const TDbSession& session, int listId)
            QString::number(listId);
 }
 
+// The names of the producer constants of a cross or replacement list.
+QString ProducerDisplayFields(const QString& table, int listId, int pairs)
+{
+    QString select = QStringLiteral("SELECT p.prd_name AS PRD_NAME");
+    QString joins = QStringLiteral(" FROM ") + table + QStringLiteral(" l LEFT JOIN producers p ON p.prd_id = l.prd_id");
+    for (int i = 1; i <= pairs; ++i) {
+        const QString n = QString::number(i);
+        select += QStringLiteral(", p") + n + QStringLiteral(".prd_name AS PRD_NAME") + n;
+        joins += QStringLiteral(" LEFT JOIN producers p") + n + QStringLiteral(" ON p") + n +
+                 QStringLiteral(".prd_id = l.prd_id") + n;
+    }
+    return select + joins + QStringLiteral(" WHERE l.") + table + QStringLiteral("_id = ") + QString::number(listId);
+}
+
 }  // namespace
 
 std::optional<TListKind> FindListKind(TListKindId id)
@@ -28,6 +44,22 @@ std::optional<TListKind> FindListKind(TListKindId id)
                          DetaillistDisplayFields,
                          [](TListRecord* record, std::unique_ptr<TFileData> file) -> std::unique_ptr<TListData> {
                              return std::make_unique<TDetaillistData>(record, std::move(file));
+                         }};
+    case TListKindId::Cross:
+        return TListKind{QStringLiteral("crosslist"), QStringLiteral("Загрузка кросс-листа"), true,
+                         [](const TDbSession&, int listId) {
+                             return ProducerDisplayFields(QStringLiteral("crosslist"), listId, 3);
+                         },
+                         [](TListRecord* record, std::unique_ptr<TFileData> file) -> std::unique_ptr<TListData> {
+                             return std::make_unique<TCrosslistData>(record, std::move(file));
+                         }};
+    case TListKindId::Replacement:
+        return TListKind{QStringLiteral("replacelist"), QStringLiteral("Загрузка замен деталей"), false,
+                         [](const TDbSession&, int listId) {
+                             return ProducerDisplayFields(QStringLiteral("replacelist"), listId, 0);
+                         },
+                         [](TListRecord* record, std::unique_ptr<TFileData> file) -> std::unique_ptr<TListData> {
+                             return std::make_unique<TReplacelistData>(record, std::move(file));
                          }};
     }
     return std::nullopt;

@@ -42,12 +42,16 @@ const char kHelp[] =
     "names without regard to case, for example\n"
     "    detaillist_id=5,connection=Demo,login=op,mode=1,UpdateOnly=30\n"
     "  detaillist_id=ID   the nomenclature list to load\n"
+    "  crosslist_id=ID    the cross list to load\n"
+    "  replacelist_id=ID  the replacement list to load\n"
     "  connection=NAME    the connection profile of connect.ini (\"~\" stands for a blank)\n"
     "  login=LOGIN        the operator's login at the shop's site\n"
     "  mode=N             nomenclature update mode: 0 all, 1 only known, 2 only new\n"
+    "                     (of a cross list: whether its main parts may be added)\n"
     "  UpdateOnly=N       load only when the file's time differs from the one loaded last\n"
     "                     by N minutes or more; 0 loads always\n"
-    "Other list kinds are not loaded by this version.\n"
+    "Of several lists the first of this order is loaded. Other list kinds are not loaded\n"
+    "by this version.\n"
     "\n"
     "The password is read from the environment variable VELMAR_PASSWORD or from the first\n"
     "line of --password-file FILE (a file only its owner can read); a password given in the\n"
@@ -150,6 +154,24 @@ public:
     }
 };
 
+// The list a run loads, the first one named in the order of the help text.
+struct TChosenList {
+    TListKindId kind;
+    QString parameter;
+    int id;
+};
+
+std::optional<TChosenList> ChooseList(const Automatize& given)
+{
+    if (given.nomenclatureListId != 0)
+        return TChosenList{TListKindId::Nomenclature, QStringLiteral("detaillist_id"), given.nomenclatureListId};
+    if (given.crossListId != 0)
+        return TChosenList{TListKindId::Cross, QStringLiteral("crosslist_id"), given.crossListId};
+    if (given.replaceListId != 0)
+        return TChosenList{TListKindId::Replacement, QStringLiteral("replacelist_id"), given.replaceListId};
+    return std::nullopt;
+}
+
 std::unique_ptr<IProgressView> MakeProgressView()
 {
     if (::isatty(STDERR_FILENO))
@@ -160,7 +182,8 @@ std::unique_ptr<IProgressView> MakeProgressView()
 int Run(const TOptions& options)
 {
     const Automatize given(options.parameters);
-    const QString list = QStringLiteral("detaillist_id=") + QString::number(given.nomenclatureListId);
+    const std::optional<TChosenList> chosen = ChooseList(given);
+    const QString list = chosen ? chosen->parameter + QLatin1Char('=') + QString::number(chosen->id) : QString();
     if (!given.password.isEmpty())
         return Summary(QStringLiteral("bad parameters: a password on the command line is refused; use "
                                       "VELMAR_PASSWORD or --password-file"),
@@ -173,8 +196,9 @@ int Run(const TOptions& options)
         return Summary(QStringLiteral("bad parameters: a list id and connection= are needed (see --help)"),
                        BadParameters);
     const bool priceLists = std::any_of(given.priceListIds.begin(), given.priceListIds.end(), [](int id) { return id; });
-    if (priceLists || given.updateListId != 0 || given.nomenclatureListId == 0)
-        return Summary(QStringLiteral("bad parameters: only detaillist_id lists are loaded by this version"),
+    if (priceLists || given.updateListId != 0 || !chosen)
+        return Summary(QStringLiteral("bad parameters: only detaillist_id, crosslist_id and replacelist_id lists are "
+                                      "loaded by this version"),
                        BadParameters);
     if (given.login.isEmpty())
         return Summary(QStringLiteral("bad parameters: login= is needed"), BadParameters);
@@ -232,15 +256,15 @@ int Run(const TOptions& options)
         return Summary(list + QStringLiteral(": no connection to the database"), NoConnection);
     }
 
-    const std::optional<TListKind> kind = FindListKind(TListKindId::Nomenclature);
-    TLoadJob job(session, *kind, automation.nomenclatureListId,
+    const std::optional<TListKind> kind = FindListKind(chosen->kind);
+    TLoadJob job(session, *kind, chosen->id,
                  [](const TLoadTitles& titles) {
                      auto view = MakeProgressView();
                      view->SetStage(titles.caption);
                      return view;
                  });
     try {
-        job.SetResumedSession(ResumeInterruptedSession(session, kind->table, automation.nomenclatureListId));
+        job.SetResumedSession(ResumeInterruptedSession(session, kind->table, chosen->id));
     } catch (const std::exception& e) {
         session.CloseSessionAtExit();
         startup.Finish();
@@ -277,6 +301,7 @@ int Run(const TOptions& options)
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
+    Automatize::AcceptReplacementLists();
     QCoreApplication::setOrganizationName(QStringLiteral("Norvex"));
     QCoreApplication::setApplicationName(QStringLiteral("Velmar"));
     QCoreApplication::setApplicationVersion(AppVersion());

@@ -28,15 +28,32 @@ qint64 TSourceReader::RowCount(const QString& table)
     return n;
 }
 
-QString TSourceReader::TableOfStatement(const QString& sql)
+TSourceStatement TSourceStatement::Parse(const QString& sql)
 {
+    // The table name is taken as short as the rest allows, so that a "]" in a column name of
+    // the WHERE clause does not end it, while a name holding "]" is still read whole.
     static const QRegularExpression statement(
-        QStringLiteral("^\\s*SELECT\\s+(?:\\*|COUNT\\(\\*\\))\\s+FROM\\s+\\[(.*)\\]\\s*;?\\s*$"),
+        QStringLiteral("^\\s*SELECT\\s+(\\*|COUNT\\(\\*\\))\\s+FROM\\s+\\[(.*?)\\]"
+                       "((?:\\s+WHERE\\s+\"(?:[^\"]|\"\")*\"\\s+IS\\s+NOT\\s+NULL"
+                       "(?:\\s+AND\\s+\"(?:[^\"]|\"\")*\"\\s+IS\\s+NOT\\s+NULL)*)?)\\s*;?\\s*$"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression column(QStringLiteral("\"((?:[^\"]|\"\")*)\"\\s+IS\\s+NOT\\s+NULL"),
+                                           QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = statement.match(sql);
     if (!m.hasMatch())
         throw TSourceError(QStringLiteral("Неподдерживаемый запрос к файлу: ") + sql);
-    return m.captured(1);
+    TSourceStatement result;
+    result.count = m.captured(1) != QLatin1String("*");
+    result.table = m.captured(2);
+    const QString where = m.captured(3);
+    for (auto it = column.globalMatch(where); it.hasNext();)
+        result.notNullColumns << it.next().captured(1).replace(QLatin1String("\"\""), QLatin1String("\""));
+    return result;
+}
+
+QString TSourceReader::TableOfStatement(const QString& sql)
+{
+    return TSourceStatement::Parse(sql).table;
 }
 
 std::unique_ptr<TSourceCursor> TSourceReader::Query(const QString& sql)

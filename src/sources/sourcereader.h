@@ -55,12 +55,26 @@ public:
     // The number of rows of a table; by default counted with a cursor.
     virtual qint64 RowCount(const QString& table);
 
-    // The two statements the loaders send: "SELECT * FROM [t]" and "SELECT COUNT(*) FROM [t]".
+    // The statements the loaders send (TSourceStatement). Every row of the table is read
+    // and counted, whatever the WHERE clause names: a list skips its leading rows and
+    // resumes by position in the table, so a filter applied here would shift both; the
+    // loader drops an incomplete row itself, by the column that skips empty rows.
     std::unique_ptr<TSourceCursor> Query(const QString& sql);
     qint64 QueryCount(const QString& sql);
 
-    // The table named by "SELECT ... FROM [t]"; throws TSourceError for any other text.
+    // The table named by the statement; throws TSourceError for any other text.
     static QString TableOfStatement(const QString& sql);
+};
+
+// "SELECT * FROM [t]" or "SELECT COUNT(*) FROM [t]", optionally followed by
+// " WHERE \"c1\" IS NOT NULL AND \"c2\" IS NOT NULL ..." (a quote inside a name doubled).
+struct TSourceStatement {
+    QString table;
+    bool count = false;
+    QStringList notNullColumns;  // the columns the WHERE clause names, in its order
+
+    // Throws TSourceError "Неподдерживаемый запрос к файлу: " + sql for any other text.
+    static TSourceStatement Parse(const QString& sql);
 };
 
 }  // namespace velmar

@@ -1,5 +1,6 @@
 #include "app/automatize.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 using velmar::Automatize;
@@ -220,6 +221,19 @@ private Q_SLOTS:
         QFETCH(QString, commandLine);
         QFETCH(bool, valid);
         QCOMPARE(Automatize(commandLine).IsValid(), valid);
+    }
+
+    // The headless loader takes replacement lists; the parameter reads as any list id there.
+    void replacementListsWhereAccepted()
+    {
+        Automatize::AcceptReplacementLists();
+        const auto restore = qScopeGuard([] { Automatize::AcceptReplacementLists(false); });
+        const Automatize a(s(u"replacelist_id=7,connection=x"));
+        QCOMPARE(a.replaceListId, 7);
+        QVERIFY(a.IsValid());
+        const Automatize bad(s(u"replacelist_id=-2,connection=x"));
+        QCOMPARE(bad.BadValues(), QStringList{s(u"replacelist_id=-2")});
+        QVERIFY(!bad.IsValid());
     }
 
     // Clearing the connection (unknown profile, SHIFT) is how a run falls back to interactive.

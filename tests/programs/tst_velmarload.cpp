@@ -96,6 +96,17 @@ public:
         return value(QStringLiteral("SELECT LAST_INSERT_ID()")).toInt();
     }
 
+    // A data file and a list of another kind over it (a text file with a header line),
+    // with the given mapping columns of the list table set.
+    int RegisterList(const QString& table, const QString& path, const QString& mapping)
+    {
+        check.Execute(QStringLiteral("INSERT INTO datafile (filename) VALUES ('%1')").arg(path));
+        const QString datafile = value(QStringLiteral("SELECT LAST_INSERT_ID()"));
+        check.Execute(QStringLiteral("INSERT INTO %1 SET datafile_id = %2, name = 'Список', tablename = '%3', %4")
+                          .arg(table, datafile, QFileInfo(path).fileName(), mapping));
+        return value(QStringLiteral("SELECT LAST_INSERT_ID()")).toInt();
+    }
+
     TestDatabase db;
     TDbConnection check;
     std::unique_ptr<AuthSiteProcess> site;
@@ -203,6 +214,31 @@ class TestVelmarLoad : public QObject {
     {
         return QStringLiteral("detaillist_id=%1,connection=%2,login=%3,mode=%4").arg(listId).arg(profile, SiteUser).arg(mode);
     }
+    static QString ListParameters(const QString& idName, int listId)
+    {
+        return QStringLiteral("%1=%2,connection=Test,login=%3").arg(idName).arg(listId).arg(SiteUser);
+    }
+
+    // The pairs of a cross or replacement table as text: codes and producers, the list.
+    QStringList Pairs(const QString& table, const QString& listColumn)
+    {
+        QStringList rows;
+        for (TDbQuery q = shop_->check.Query(
+                 QStringLiteral("SELECT CONCAT_WS('|', d1.code, p1.prd_name, d2.code, p2.prd_name, x.%1) FROM %2 x "
+                                "JOIN detail d1 ON d1.detail_id = x.detail_id1 JOIN producers p1 ON p1.prd_id = d1.prd_id "
+                                "JOIN detail d2 ON d2.detail_id = x.detail_id2 JOIN producers p2 ON p2.prd_id = d2.prd_id "
+                                "ORDER BY 1")
+                     .arg(listColumn, table));
+             q.Next();)
+            rows << q.Text(0);
+        return rows;
+    }
+
+    static QString CrossMapping()
+    {
+        return QStringLiteral("col_detail_code = 'Код', col_producer = 'Бренд', col_detail_code1 = 'Код1', "
+                              "col_producer1 = 'Бренд1', col_detail_code2 = 'Код2', col_producer2 = 'Бренд2'");
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -295,6 +331,157 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(home_.filePath(QStringLiteral("velmar.log"))));
     }
 
+    // A cross list: the parts the rows name are added, the pairs written for the list; an
+    // empty cross code skips its pair only; a long cross producer finds its producer.
+    void crossList()
+    {
+        shop_->check.Execute(QStringLiteral("INSERT INTO producers (prd_id, prd_name, isnew) VALUES "
+                                            "(6, 'KESTREL BRAKE SYSTEMS GMBH', 0)"));
+        shop_->check.Execute(QStringLiteral("INSERT INTO producer_names (prd_id, name) VALUES (6, 'KESTREL BRAKE SYSTEMS GMBH')"));
+        shop_->check.Execute(QStringLiteral("INSERT INTO detail (code, prd_id) VALUES ('OC100', 2)"));
+        const QString file = WriteSupplierFile(
+            QStringLiteral("cross.csv"),
+            Cp1251(QStringLiteral("Код;Бренд;Код1;Бренд1;Код2;Бренд2\r\n"
+                                  "OC-100;ORVAN FILTER;BP 300;KESTREL;VM402;ВМЗ\r\n"
+                                  "OC200;ORVAN;;KESTREL;KB7;KESTREL BRAKE SYSTEMS GMBH\r\n"
+                                  "OC300;ORVAN;N1;НОВАТОР;;\r\n")));
+        const int list = shop_->RegisterList(QStringLiteral("crosslist"), file, CrossMapping());
+        const TResult r = Run(ListParameters(QStringLiteral("crosslist_id"), list));
+        QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+        QVERIFY2(r.out.startsWith(QStringLiteral("velmar-load: crosslist_id=%1: loaded, 3 rows in the file, ").arg(list)),
+                 qPrintable(r.out));
+        const QString id = QString::number(list);
+        QCOMPARE(Pairs(QStringLiteral("detail_cross"), QStringLiteral("crosslist_id")),
+                 (QStringList{QStringLiteral("OC100|ORVAN|BP300|KESTREL|") + id,
+                              QStringLiteral("OC100|ORVAN|VM402|ВОЛГАМАШ|") + id,
+                              QStringLiteral("OC200|ORVAN|KB7|KESTREL BRAKE SYSTEMS GMBH|") + id,
+                              QStringLiteral("OC300|ORVAN|N1|НОВАТОР|") + id}));
+        QCOMPARE(shop_->count(QStringLiteral("detail")), 7);
+        QCOMPARE(shop_->count(QStringLiteral("producers")), 7);
+        QCOMPARE(shop_->value(QStringLiteral("SELECT load_comment FROM crosslist")), QStringLiteral("<null>"));
+        QVERIFY(shop_->value(QStringLiteral("SELECT loaded_file_date FROM crosslist")) != QLatin1String("<null>"));
+        QCOMPARE(shop_->count(QStringLiteral("upload_sessions")), 0);
+    }
+
+    // A replacement list, loaded only by this program: both parts of a row exist afterwards
+    // under the row's producer, a row without a new code is dropped.
+    void replacementList()
+    {
+        const QString file = WriteSupplierFile(QStringLiteral("zam.csv"),
+                                               Cp1251(QStringLiteral("Код;Бренд;Новый\r\n"
+                                                                     "OC-100;ORVAN FILTER;OC-101\r\n"
+                                                                     "OC200;ORVAN;\r\n"
+                                                                     "BP300;KESTREL;BP301\r\n")));
+        const int list = shop_->RegisterList(QStringLiteral("replacelist"), file,
+                                             QStringLiteral("col_detail_code = 'Код', col_producer = 'Бренд', "
+                                                            "col_detail_code1 = 'Новый'"));
+        const TResult r = Run(ListParameters(QStringLiteral("replacelist_id"), list));
+        QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+        QVERIFY2(r.out.startsWith(QStringLiteral("velmar-load: replacelist_id=%1: loaded, 3 rows in the file, ").arg(list)),
+                 qPrintable(r.out));
+        const QString id = QString::number(list);
+        QCOMPARE(Pairs(QStringLiteral("detail_replace"), QStringLiteral("replacelist_id")),
+                 (QStringList{QStringLiteral("BP300|KESTREL|BP301|KESTREL|") + id,
+                              QStringLiteral("OC100|ORVAN|OC101|ORVAN|") + id}));
+        QCOMPARE(shop_->count(QStringLiteral("detail")), 4);
+        QCOMPARE(shop_->count(QStringLiteral("detail_replace WHERE graph_num = 0")), 2);
+        QCOMPARE(shop_->value(QStringLiteral("SELECT load_comment FROM replacelist")), QStringLiteral("<null>"));
+        QVERIFY(shop_->value(QStringLiteral("SELECT refresh_date FROM replacelist")) != QLatin1String("<null>"));
+    }
+
+    // Producers and codes swapped in the mapping: the column check stops the unattended
+    // load with its text, nothing is stored.
+    void swappedColumnsCancel_data()
+    {
+        QTest::addColumn<QString>("idName");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("mapping");
+        QTest::newRow("cross, main columns")
+            << QStringLiteral("crosslist_id") << QStringLiteral("crosslist")
+            << QStringLiteral("col_detail_code = 'Бренд', col_producer = 'Код', col_detail_code1 = 'Код1', "
+                              "col_producer1 = 'Бренд1'");
+        QTest::newRow("cross, a pair")
+            << QStringLiteral("crosslist_id") << QStringLiteral("crosslist")
+            << QStringLiteral("col_detail_code = 'Код', col_producer = 'Бренд', col_detail_code1 = 'Бренд1', "
+                              "col_producer1 = 'Код1'");
+        QTest::newRow("replacement") << QStringLiteral("replacelist_id") << QStringLiteral("replacelist")
+                                     << QStringLiteral("col_detail_code = 'Код', col_producer = 'Бренд1', "
+                                                       "col_detail_code1 = 'Бренд'");
+    }
+    void swappedColumnsCancel()
+    {
+        QFETCH(QString, idName);
+        QFETCH(QString, table);
+        QFETCH(QString, mapping);
+        const QString file = WriteSupplierFile(QStringLiteral("swapped.csv"),
+                                               Cp1251(QStringLiteral("Код;Бренд;Код1;Бренд1\r\n"
+                                                                     "A1;ORVAN;B1;KESTREL\r\n"
+                                                                     "A2;ORVAN;B2;KESTREL\r\n"
+                                                                     "A3;ORVAN;B3;TARNOVA\r\n")));
+        const int list = shop_->RegisterList(table, file, mapping);
+        const TResult r = Run(ListParameters(idName, list));
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.out, QStringLiteral("velmar-load: %1=%2: failed: Загрузка в командном режиме отменена: Число "
+                                       "производителей превышает число кодов деталей!\n")
+                            .arg(idName)
+                            .arg(list));
+        QCOMPARE(shop_->count(QStringLiteral("detail")), 0);
+        QCOMPARE(shop_->count(QStringLiteral("producers")), 5);
+        // As after any failure, the rows read stay for a resume.
+        QCOMPARE(shop_->count(QStringLiteral("upload_sessions")), 1);
+    }
+
+    // Two cross lists loaded at once, their merges overlapping: the parts and pairs come out
+    // as two loads one after the other make them.
+    void twoCrossListsAtOnce()
+    {
+        const auto content = [](const QString& prefix) {
+            QString text = QStringLiteral("Код;Бренд;Код1;Бренд1;Код2;Бренд2\r\n");
+            for (int i = 1; i <= 20000; ++i)
+                text += QStringLiteral("%1-%2;ORVAN;X%2;%3;C%4;KESTREL\r\n")
+                            .arg(prefix)
+                            .arg(i, 6, 10, QLatin1Char('0'))
+                            .arg(i % 3 ? QStringLiteral("TARNOVA") : QStringLiteral("НОВАТОР"))
+                            .arg(i % 700);
+            return Cp1251(text);
+        };
+        Shop reference;
+        WriteProfiles({{QStringLiteral("Test"), shop_.get()}, {QStringLiteral("Reference"), &reference}});
+        int referenceLists[2] = {0, 0};
+        for (int i = 0; i < 2; ++i) {
+            const QString name = QStringLiteral("ref%1.csv").arg(i);
+            referenceLists[i] = reference.RegisterList(QStringLiteral("crosslist"),
+                                                       WriteSupplierFile(name, content(QString::number(i))), CrossMapping());
+            const TResult r = Run(QStringLiteral("crosslist_id=%1,connection=Reference,login=%2").arg(referenceLists[i]).arg(SiteUser));
+            QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+        }
+
+        const int a = shop_->RegisterList(QStringLiteral("crosslist"), WriteSupplierFile(QStringLiteral("a.csv"), content(QStringLiteral("0"))),
+                                          CrossMapping());
+        const int b = shop_->RegisterList(QStringLiteral("crosslist"), WriteSupplierFile(QStringLiteral("b.csv"), content(QStringLiteral("1"))),
+                                          CrossMapping());
+        QCOMPARE(a, referenceLists[0]);
+        QCOMPARE(b, referenceLists[1]);
+        QProcess pa, pb;
+        Start(pa, {ListParameters(QStringLiteral("crosslist_id"), a)}, Environment());
+        Start(pb, {ListParameters(QStringLiteral("crosslist_id"), b)}, Environment());
+        const TResult ra = Finish(pa);
+        const TResult rb = Finish(pb);
+        QVERIFY2(ra.exitCode == 0, qPrintable(ra.out + ra.err));
+        QVERIFY2(rb.exitCode == 0, qPrintable(rb.out + rb.err));
+        QCOMPARE(shop_->count(QStringLiteral("detail_cross")), 80000);
+        const QString pairs = QStringLiteral(
+            "SELECT CONCAT(COUNT(*), '/', SUM(CRC32(CONCAT_WS('|', d1.code, p1.prd_name, d2.code, p2.prd_name, "
+            "x.crosslist_id)))) FROM detail_cross x JOIN detail d1 ON d1.detail_id = x.detail_id1 JOIN producers p1 "
+            "ON p1.prd_id = d1.prd_id JOIN detail d2 ON d2.detail_id = x.detail_id2 JOIN producers p2 ON p2.prd_id = "
+            "d2.prd_id");
+        QCOMPARE(shop_->value(pairs), reference.value(pairs));
+        const QString parts = QStringLiteral("SELECT CONCAT(COUNT(*), '/', SUM(CRC32(CONCAT_WS('|', d.code, p.prd_name)))) "
+                                             "FROM detail d JOIN producers p ON p.prd_id = d.prd_id");
+        QCOMPARE(shop_->value(parts), reference.value(parts));
+        QCOMPARE(shop_->count(QStringLiteral("upload_sessions")), 0);
+    }
+
     void badParameters_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -307,7 +494,7 @@ private Q_SLOTS:
         QTest::newRow("no list") << QStringList{QStringLiteral("connection=Test,login=op")} << true
                                  << QStringLiteral("a list id and connection= are needed");
         QTest::newRow("price list") << QStringList{QStringLiteral("pricelist_id=3,connection=Test,login=op")} << true
-                                    << QStringLiteral("only detaillist_id lists");
+                                    << QStringLiteral("only detaillist_id, crosslist_id and replacelist_id lists");
         QTest::newRow("unknown profile") << QStringList{Parameters(1, 0, QStringLiteral("Other"))} << true
                                          << QStringLiteral("no connection profile \"Other\"");
         QTest::newRow("unknown option") << QStringList{QStringLiteral("--fast"), good} << true
