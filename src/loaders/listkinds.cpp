@@ -2,6 +2,7 @@
 
 #include "app/dbsession.h"
 #include "app/sqltext.h"
+#include "loaders/articlesdata.h"
 #include "loaders/detaillistdata.h"
 
 namespace velmar {
@@ -18,6 +19,17 @@ QString DetaillistDisplayFields(const TDbSession& session, int listId)
            QString::number(listId);
 }
 
+// The names of the producer and provider constants of a price or article list.
+std::function<QString(const TDbSession&, int)> ProducerProviderFields(const QString& table)
+{
+    return [table](const TDbSession&, int listId) {
+        return QStringLiteral("SELECT p.prd_name AS PRD_NAME, v.short_name AS PRV_NAME FROM ") + table +
+               QStringLiteral(" l LEFT JOIN producers p ON p.prd_id = l.prd_id LEFT JOIN provider v ON "
+                              "v.provider_id = l.provider_id WHERE l.") +
+               TListData::GetListIdFieldName(table) + QStringLiteral(" = ") + QString::number(listId);
+    };
+}
+
 }  // namespace
 
 std::optional<TListKind> FindListKind(TListKindId id)
@@ -28,6 +40,12 @@ std::optional<TListKind> FindListKind(TListKindId id)
                          DetaillistDisplayFields,
                          [](TListRecord* record, std::unique_ptr<TFileData> file) -> std::unique_ptr<TListData> {
                              return std::make_unique<TDetaillistData>(record, std::move(file));
+                         }};
+    case TListKindId::Articles:
+        return TListKind{QStringLiteral("provider_article_lists"), QStringLiteral("Загрузка артикулов"), true,
+                         ProducerProviderFields(QStringLiteral("provider_article_lists")),
+                         [](TListRecord* record, std::unique_ptr<TFileData> file) -> std::unique_ptr<TListData> {
+                             return std::make_unique<TArticlesData>(record, std::move(file));
                          }};
     }
     return std::nullopt;
