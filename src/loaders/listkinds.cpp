@@ -1,9 +1,12 @@
 #include "loaders/listkinds.h"
 
 #include "app/dbsession.h"
+#include "app/error.h"
 #include "app/sqltext.h"
 #include "loaders/articlesdata.h"
 #include "loaders/detaillistdata.h"
+#include "loaders/pricelistdata.h"
+#include "sources/filedata.h"
 
 namespace velmar {
 
@@ -46,6 +49,18 @@ std::optional<TListKind> FindListKind(TListKindId id)
                          ProducerProviderFields(QStringLiteral("provider_article_lists")),
                          [](TListRecord* record, std::unique_ptr<TFileData> file) -> std::unique_ptr<TListData> {
                              return std::make_unique<TArticlesData>(record, std::move(file));
+                         }};
+    case TListKindId::Price:
+        return TListKind{QStringLiteral("pricelist"), QStringLiteral("Загрузка прайс-листа"), true,
+                         ProducerProviderFields(QStringLiteral("pricelist")),
+                         [](TListRecord* record, std::unique_ptr<TFileData> file) -> std::unique_ptr<TListData> {
+                             // An update file carries some positions of another list: loaded as
+                             // a price list of its own it would replace all of this one's.
+                             if (file && file->UpdatesPricelist())
+                                 throw TError(QStringLiteral("Файл \"") + file->FileName() +
+                                              QStringLiteral("\" является файлом обновления прайс-листа и не "
+                                                             "загружается как прайс-лист."));
+                             return std::make_unique<TPricelistData>(record, std::move(file));
                          }};
     }
     return std::nullopt;
