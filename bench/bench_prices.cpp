@@ -262,6 +262,7 @@ struct TLoadFigures {
     double uploadSeconds = 0;
     double mergeSeconds = 0;
     double totalSeconds = 0;
+    double deleteSeconds = 0;  // of the merge: the batched delete of the old positions
     double peakMb = 0;
 };
 
@@ -295,6 +296,9 @@ TLoadFigures LoadThroughEngine(TShop& shop, int rows)
     figures.uploadSeconds = double(times.starts.value(CheckStage) - times.starts.value(ReadingStage)) / 1e9;
     figures.mergeSeconds = double(end - times.starts.value(times.firstOperation)) / 1e9;
     figures.totalSeconds = double(end) / 1e9;
+    figures.deleteSeconds = double(times.starts.value(QStringLiteral("Удаление групп скидок...")) -
+                                   times.starts.value(QStringLiteral("Расстановка пометок на удаление..."))) /
+                            1e9;
     return figures;
 }
 
@@ -333,7 +337,8 @@ double LoadData(const TestDatabase& db, const QString& tsv, const QString& table
 void Print(const char* name, const TLoadFigures& f, int rows)
 {
     Out() << "engine " << name << ": upload " << f.uploadSeconds << " s = " << qRound(rows / f.uploadSeconds)
-          << " rows/s; merge " << f.mergeSeconds << " s; total " << f.totalSeconds << " s; peak RSS " << f.peakMb
+          << " rows/s; merge " << f.mergeSeconds << " s (delete of the old positions " << f.deleteSeconds
+          << " s); total " << f.totalSeconds << " s; peak RSS " << f.peakMb
           << " MB" << Qt::endl;
 }
 
