@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, starts a private database server with the demo shop
 # and a local authorization site that hands out its account, writes a "Demo" profile,
-# registers the demo nomenclature file with a mapped list and loads it with velmar-load,
-# prints the outcome, and starts the desktop program when there is a display to show it
-# on. When the program ends (or on Ctrl-C) both servers stop. With --serve they stay up
+# registers the demo nomenclature file and price list with mapped lists and loads them
+# with velmar-load, prints the outcome, and starts the desktop program when there is a
+# display to show it on. When the program ends (or on Ctrl-C) both servers stop. With --serve they stay up
 # afterwards until Ctrl-C.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
@@ -108,13 +108,38 @@ export VELMAR_HOME=$run_dir/home
 load_status=0
 summary=$(VELMAR_PASSWORD=$site_password "$VELMAR_BUILD/src/programs/velmar-load" \
             "detaillist_id=$list_id,connection=Demo,login=$site_user,mode=0") || load_status=$?
+
+# The demo price list of provider 1, attached to it so that its discount groups get rates.
+cp "$VELMAR_ROOT/demo/prices.xlsx" "$suppliers/"
+price_id=$(velmar_db_sql -N "$loader_db" <<SQL
+INSERT INTO datafile (filename) VALUES ('$suppliers/prices.xlsx');
+INSERT INTO pricelist (datafile_id, name, tablename, skipstr_num, col_detail_code, col_producer,
+                       col_comment, col_price_prov, col_ppg_name, col_det_exists, provider_id,
+                       for_provider, load_mode)
+  VALUES (LAST_INSERT_ID(), 'Прайс Автодеталь-Опт', 'Прайс\$', 1, 'F1', 'F2', 'F3', 'F4', 'F5',
+          'F6', 1, 1, 0);
+SET @price = LAST_INSERT_ID();
+INSERT INTO providers_prices (provider_id, pricelist_id) VALUES (1, @price);
+SELECT @price;
+SQL
+)
+price_status=0
+price_summary=$(VELMAR_PASSWORD=$site_password "$VELMAR_BUILD/src/programs/velmar-load" \
+                  "pricelist_id=$price_id,connection=Demo,login=$site_user,mode=0") || price_status=$?
 velmar_phase ""
 echo
 echo "$summary"
+echo "$price_summary"
 parts=$(velmar_db_sql -N "$loader_db" -e "SELECT COUNT(*) FROM detail")
 echo "the shop now has $parts parts"
+velmar_db_sql -N "$loader_db" -e "SELECT CONCAT('price list: ', COUNT(*), ' positions, ',
+    COUNT(DISTINCT prd_name), ' producers, ', COUNT(DISTINCT prodgrp), ' discount groups, prices ',
+    MIN(price_prov), ' to ', MAX(price_prov)) FROM price_raw WHERE pricelist_id = $price_id;
+  SELECT CONCAT('discount rates of provider 1: ', COUNT(*), ' (', GROUP_CONCAT(DISTINCT prodgrp
+    ORDER BY prodgrp SEPARATOR ', '), ')') FROM provprodgrp_rate;"
 
 status=$load_status
+[ "$status" -ne 0 ] || status=$price_status
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   program_status=0
   "$VELMAR_BUILD/src/programs/velmar" || program_status=$?

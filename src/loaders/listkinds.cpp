@@ -1,10 +1,14 @@
 #include "loaders/listkinds.h"
 
 #include "app/dbsession.h"
+#include "app/error.h"
 #include "app/sqltext.h"
+#include "loaders/articlesdata.h"
 #include "loaders/crosslistdata.h"
 #include "loaders/detaillistdata.h"
+#include "loaders/pricelistdata.h"
 #include "loaders/replacelistdata.h"
+#include "sources/filedata.h"
 
 namespace velmar {
 
@@ -34,6 +38,17 @@ QString ProducerDisplayFields(const QString& table, int listId, int pairs)
     return select + joins + QStringLiteral(" WHERE l.") + table + QStringLiteral("_id = ") + QString::number(listId);
 }
 
+// The names of the producer and provider constants of a price or article list.
+std::function<QString(const TDbSession&, int)> ProducerProviderFields(const QString& table)
+{
+    return [table](const TDbSession&, int listId) {
+        return QStringLiteral("SELECT p.prd_name AS PRD_NAME, v.short_name AS PRV_NAME FROM ") + table +
+               QStringLiteral(" l LEFT JOIN producers p ON p.prd_id = l.prd_id LEFT JOIN provider v ON "
+                              "v.provider_id = l.provider_id WHERE l.") +
+               TListData::GetListIdFieldName(table) + QStringLiteral(" = ") + QString::number(listId);
+    };
+}
+
 }  // namespace
 
 std::optional<TListKind> FindListKind(TListKindId id)
@@ -60,6 +75,24 @@ std::optional<TListKind> FindListKind(TListKindId id)
                          },
                          [](TListRecord* record, std::unique_ptr<TFileData> file) -> std::unique_ptr<TListData> {
                              return std::make_unique<TReplacelistData>(record, std::move(file));
+                         }};
+    case TListKindId::Articles:
+        return TListKind{QStringLiteral("provider_article_lists"), QStringLiteral("Загрузка артикулов"), true,
+                         ProducerProviderFields(QStringLiteral("provider_article_lists")),
+                         [](TListRecord* record, std::unique_ptr<TFileData> file) -> std::unique_ptr<TListData> {
+                             return std::make_unique<TArticlesData>(record, std::move(file));
+                         }};
+    case TListKindId::Price:
+        return TListKind{QStringLiteral("pricelist"), QStringLiteral("Загрузка прайс-листа"), true,
+                         ProducerProviderFields(QStringLiteral("pricelist")),
+                         [](TListRecord* record, std::unique_ptr<TFileData> file) -> std::unique_ptr<TListData> {
+                             // An update file carries some positions of another list: loaded as
+                             // a price list of its own it would replace all of this one's.
+                             if (file && file->UpdatesPricelist())
+                                 throw TError(QStringLiteral("Файл \"") + file->FileName() +
+                                              QStringLiteral("\" является файлом обновления прайс-листа и не "
+                                                             "загружается как прайс-лист."));
+                             return std::make_unique<TPricelistData>(record, std::move(file));
                          }};
     }
     return std::nullopt;

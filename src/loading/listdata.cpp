@@ -281,11 +281,21 @@ QString TListData::BuildValuesTuple(const TSourceCursor& row)
             if (!producer)
                 producer = Columns.FindByRole(4, 0);
             QString producerPart;
-            // Both parts are literals already, so a name's backslashes stay escaped.
-            if (producer)
-                producerPart = producer->UseConstant ? SqlQuote(producer->ConstantName) : producer->ReadValue(row);
-            col->RefKeys.Add(QLatin1Char('\'') + producerPart.remove(QLatin1Char('\'')) + QLatin1Char('|') +
-                             QString(value).remove(QLatin1Char('\'')) + QLatin1Char('\''));
+            // Both parts are literals already, so a name's backslashes stay escaped. A list
+            // loaded by supplier article may have no producer at all.
+            if (producer && producer->UseConstant)
+                producerPart = SqlQuote(producer->ConstantName);
+            else if (producer && !producer->FileColumn.isEmpty())
+                producerPart = producer->ReadValue(row);
+            // The key joins the literals' contents; their inner quotes stay doubled, so that
+            // a name like O'NEIL comes back out of the key as written.
+            const auto contents = [](const QString& literal) {
+                const bool quoted = literal.size() >= 2 && literal.startsWith(QLatin1Char('\'')) &&
+                                    literal.endsWith(QLatin1Char('\''));
+                return quoted ? literal.mid(1, literal.size() - 2) : literal;
+            };
+            col->RefKeys.Add(QLatin1Char('\'') + contents(producerPart) + QLatin1Char('|') + contents(value) +
+                             QLatin1Char('\''));
         }
     }
     return tuple;

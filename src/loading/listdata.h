@@ -31,6 +31,9 @@ public:
 
     int ListId = 0;
     int SessionId = 0;
+    // The work table holds rows that an earlier attempt of the session stored: what was
+    // collected while reading (reference keys) covers only this attempt's rows.
+    bool Resumed = false;
     // Views of the main window that show data of this list; refreshed with the record.
     QList<std::function<void()>> ServerDataSets;
     QList<TSelCol*> InsertColumns;

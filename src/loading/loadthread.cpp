@@ -230,6 +230,7 @@ void TPricelistLoadThread::Read(TSourceCursor& cursor)
     barMode_ = true;
     // Rows an earlier attempt stored are passed over, not read into the batch again.
     const qint64 loaded = session_->Loaded();
+    loader_->Resumed = loaded > 0;
     bool more = cursor.Next();
     for (qint64 i = 0; i < loaded && more; ++i)
         more = cursor.Next();

@@ -1,4 +1,4 @@
-// velmar-load: one list loaded without a screen, for cron jobs and systemd timers.
+// velmar-load: lists loaded without a screen, for cron jobs and systemd timers.
 #include "app/automatize.h"
 #include "app/config.h"
 #include "app/dbsession.h"
@@ -35,23 +35,28 @@ const char kHelp[] =
     "usage: velmar-load [--password-file FILE] PARAMETERS\n"
     "       velmar-load --help | --version\n"
     "\n"
-    "Loads one list of the shop's database without a screen, as the desktop program does\n"
+    "Loads lists of the shop's database without a screen, as the desktop program does\n"
     "for an unattended run, and ends.\n"
     "\n"
     "PARAMETERS is the program's own parameter line: name=value items separated by commas,\n"
     "names without regard to case, for example\n"
     "    detaillist_id=5,connection=Demo,login=op,mode=1,UpdateOnly=30\n"
+    "  pricelist_id=ID    a price list to load\n"
+    "  pricelist_id_1=ID,pricelist_id_2=ID,...\n"
+    "                     price lists loaded one after another, in this order, before\n"
+    "                     pricelist_id=\n"
     "  detaillist_id=ID   the nomenclature list to load\n"
     "  crosslist_id=ID    the cross list to load\n"
     "  replacelist_id=ID  the replacement list to load\n"
+    "  articlelist_id=ID  the supplier article list to load\n"
     "  connection=NAME    the connection profile of connect.ini (\"~\" stands for a blank)\n"
     "  login=LOGIN        the operator's login at the shop's site\n"
     "  mode=N             nomenclature update mode: 0 all, 1 only known, 2 only new\n"
     "                     (of a cross list: whether its main parts may be added)\n"
     "  UpdateOnly=N       load only when the file's time differs from the one loaded last\n"
     "                     by N minutes or more; 0 loads always\n"
-    "Of several lists the first of this order is loaded. Other list kinds are not loaded\n"
-    "by this version.\n"
+    "Several lists are loaded in the order above, each to its end; one that fails does not\n"
+    "keep the next from loading. Other list kinds are not loaded by this version.\n"
     "\n"
     "The password is read from the environment variable VELMAR_PASSWORD or from the first\n"
     "line of --password-file FILE (a file only its owner can read); a password given in the\n"
@@ -65,13 +70,14 @@ const char kHelp[] =
     "The program's files (connect.ini, velmar.ini, velmar.log, SQLTemplates) are those of\n"
     "the directory named by VELMAR_HOME, else of the program's directory. The application\n"
     "log and the upload logs are written as by the desktop program. Progress goes to\n"
-    "stderr (a bar on a terminal, stage lines otherwise); stdout gets one summary line.\n"
+    "stderr (a bar on a terminal, stage lines otherwise); stdout gets one summary line\n"
+    "per list.\n"
     "SIGTERM or Ctrl-C cancels the load at whatever stage it is: nothing of it is saved, the\n"
     "outcome is recorded and the summary printed within seconds; a second signal ends the\n"
     "program at once (the server then drops the load's transaction with the connection).\n"
     "\n"
-    "Exit status: 0 loaded, or skipped by UpdateOnly; 1 the load failed or was cancelled\n"
-    "or refused by a check; 2 bad parameters; 3 no connection to the database.\n";
+    "Exit status: 0 every list loaded, or skipped by UpdateOnly; 1 a load failed or was\n"
+    "cancelled or refused by a check; 2 bad parameters; 3 no connection to the database.\n";
 
 QString OneLine(QString text)
 {
@@ -154,24 +160,6 @@ public:
     }
 };
 
-// The list a run loads, the first one named in the order of the help text.
-struct TChosenList {
-    TListKindId kind;
-    QString parameter;
-    int id;
-};
-
-std::optional<TChosenList> ChooseList(const Automatize& given)
-{
-    if (given.nomenclatureListId != 0)
-        return TChosenList{TListKindId::Nomenclature, QStringLiteral("detaillist_id"), given.nomenclatureListId};
-    if (given.crossListId != 0)
-        return TChosenList{TListKindId::Cross, QStringLiteral("crosslist_id"), given.crossListId};
-    if (given.replaceListId != 0)
-        return TChosenList{TListKindId::Replacement, QStringLiteral("replacelist_id"), given.replaceListId};
-    return std::nullopt;
-}
-
 std::unique_ptr<IProgressView> MakeProgressView()
 {
     if (::isatty(STDERR_FILENO))
@@ -179,11 +167,77 @@ std::unique_ptr<IProgressView> MakeProgressView()
     return std::make_unique<TTextProgressView>();
 }
 
+// One list of the run, in the order the parameters give them.
+struct TRunList {
+    TListKindId kind;
+    int id;
+    QString label;  // "pricelist_id=5", as the summary names it
+};
+
+QList<TRunList> ListsToLoad(const Automatize& given)
+{
+    QList<TRunList> lists;
+    for (const int id : given.priceListIds) {
+        if (id != 0)
+            lists.append({TListKindId::Price, id, QStringLiteral("pricelist_id=") + QString::number(id)});
+    }
+    if (given.nomenclatureListId != 0)
+        lists.append({TListKindId::Nomenclature, given.nomenclatureListId,
+                      QStringLiteral("detaillist_id=") + QString::number(given.nomenclatureListId)});
+    if (given.crossListId != 0)
+        lists.append({TListKindId::Cross, given.crossListId,
+                      QStringLiteral("crosslist_id=") + QString::number(given.crossListId)});
+    if (given.replaceListId != 0)
+        lists.append({TListKindId::Replacement, given.replaceListId,
+                      QStringLiteral("replacelist_id=") + QString::number(given.replaceListId)});
+    if (given.articleListId != 0)
+        lists.append({TListKindId::Articles, given.articleListId,
+                      QStringLiteral("articlelist_id=") + QString::number(given.articleListId)});
+    return lists;
+}
+
+// Loads one list; its summary line is printed, the exit status returned.
+int LoadList(TDbSession& session, const TRunList& list, TTerminationSignals& termination, int updateOnlyMinutes)
+{
+    Config().DetaliUpdateMode = App().automation->nomenclatureMode;
+    const std::optional<TListKind> kind = FindListKind(list.kind);
+    TLoadJob job(session, *kind, list.id, [](const TLoadTitles& titles) {
+        auto view = MakeProgressView();
+        view->SetStage(titles.caption);
+        return view;
+    });
+    try {
+        job.SetResumedSession(ResumeInterruptedSession(session, kind->table, list.id));
+    } catch (const std::exception& e) {
+        return Summary(list.label + QStringLiteral(": failed: ") + QString::fromUtf8(e.what()), LoadFailed);
+    }
+
+    // A signal cancels the load, which still ends in order: rolled back, recorded, summed up.
+    const QMetaObject::Connection cancel =
+        QObject::connect(&termination, &TTerminationSignals::Requested, &job, &TLoadJob::Cancel);
+    job.Execute();
+    job.WaitFinished();
+    QObject::disconnect(cancel);
+
+    switch (job.Outcome()) {
+    case TLoadJob::TOutcome::Loaded:
+        return Summary(list.label + QStringLiteral(": loaded, ") + QString::number(job.Rows()) +
+                           QStringLiteral(" rows in the file, ") + TimeOfDayText(job.DurationMs()),
+                       Done);
+    case TLoadJob::TOutcome::Skipped:
+        return Summary(list.label + QStringLiteral(": skipped, the file changed less than ") +
+                           QString::number(updateOnlyMinutes) + QStringLiteral(" minutes from the one loaded last"),
+                       Done);
+    case TLoadJob::TOutcome::Cancelled:
+        return Summary(list.label + QStringLiteral(": cancelled: ") + job.Message(), LoadFailed);
+    default:
+        return Summary(list.label + QStringLiteral(": failed: ") + job.Message(), LoadFailed);
+    }
+}
+
 int Run(const TOptions& options)
 {
     const Automatize given(options.parameters);
-    const std::optional<TChosenList> chosen = ChooseList(given);
-    const QString list = chosen ? chosen->parameter + QLatin1Char('=') + QString::number(chosen->id) : QString();
     if (!given.password.isEmpty())
         return Summary(QStringLiteral("bad parameters: a password on the command line is refused; use "
                                       "VELMAR_PASSWORD or --password-file"),
@@ -195,9 +249,10 @@ int Run(const TOptions& options)
     if (!given.IsValid())
         return Summary(QStringLiteral("bad parameters: a list id and connection= are needed (see --help)"),
                        BadParameters);
-    const bool priceLists = std::any_of(given.priceListIds.begin(), given.priceListIds.end(), [](int id) { return id; });
-    if (priceLists || given.updateListId != 0 || !chosen)
-        return Summary(QStringLiteral("bad parameters: only detaillist_id, crosslist_id and replacelist_id lists are "
+    const QList<TRunList> lists = ListsToLoad(given);
+    if (given.updateListId != 0 || lists.isEmpty())
+        return Summary(QStringLiteral("bad parameters: only pricelist_id, detaillist_id, crosslist_id, replacelist_id "
+                                      "and articlelist_id lists are "
                                       "loaded by this version"),
                        BadParameters);
     if (given.login.isEmpty())
@@ -232,7 +287,6 @@ int Run(const TOptions& options)
     TConfig& config = Config();
     config.Load();
     TStringProcessor::Rebuild(config.SpecSymbols);
-    config.DetaliUpdateMode = automation.nomenclatureMode;
 
     TProfileList profiles;
     try {
@@ -253,47 +307,26 @@ int Run(const TOptions& options)
     session.DBSelectedUrl = profiles.profiles[profile].Url;
     if (!session.OpenSession()) {
         startup.Finish();
-        return Summary(list + QStringLiteral(": no connection to the database"), NoConnection);
+        for (const TRunList& list : lists)
+            Summary(list.label + QStringLiteral(": no connection to the database"), NoConnection);
+        return NoConnection;
     }
 
-    const std::optional<TListKind> kind = FindListKind(chosen->kind);
-    TLoadJob job(session, *kind, chosen->id,
-                 [](const TLoadTitles& titles) {
-                     auto view = MakeProgressView();
-                     view->SetStage(titles.caption);
-                     return view;
-                 });
-    try {
-        job.SetResumedSession(ResumeInterruptedSession(session, kind->table, chosen->id));
-    } catch (const std::exception& e) {
-        session.CloseSessionAtExit();
-        startup.Finish();
-        return Summary(list + QStringLiteral(": failed: ") + QString::fromUtf8(e.what()), LoadFailed);
-    }
-
-    // A signal cancels the load, which still ends in order: rolled back, recorded, summed up.
+    // Each list is loaded in turn; one that fails does not keep the next from loading. A
+    // signal ends the run: the list loading then is cancelled, the rest are not started.
     TTerminationSignals termination(TTerminationSignals::TMode::NotifyOnly);
-    QObject::connect(&termination, &TTerminationSignals::Requested, &job, &TLoadJob::Cancel);
-    job.Execute();
-    job.WaitFinished();
+    bool stopped = false;
+    QObject::connect(&termination, &TTerminationSignals::Requested, [&stopped] { stopped = true; });
+    int status = Done;
+    for (const TRunList& list : lists) {
+        const int code = stopped ? Summary(list.label + QStringLiteral(": not loaded, the run was cancelled"),
+                                           LoadFailed)
+                                 : LoadList(session, list, termination, automation.updateOnlyMinutes);
+        status = std::max(status, code);
+    }
     session.CloseSessionAtExit();
     startup.Finish();
-
-    switch (job.Outcome()) {
-    case TLoadJob::TOutcome::Loaded:
-        return Summary(list + QStringLiteral(": loaded, ") + QString::number(job.Rows()) +
-                           QStringLiteral(" rows in the file, ") + TimeOfDayText(job.DurationMs()),
-                       Done);
-    case TLoadJob::TOutcome::Skipped:
-        return Summary(list + QStringLiteral(": skipped, the file changed less than ") +
-                           QString::number(automation.updateOnlyMinutes) +
-                           QStringLiteral(" minutes from the one loaded last"),
-                       Done);
-    case TLoadJob::TOutcome::Cancelled:
-        return Summary(list + QStringLiteral(": cancelled: ") + job.Message(), LoadFailed);
-    default:
-        return Summary(list + QStringLiteral(": failed: ") + job.Message(), LoadFailed);
-    }
+    return status;
 }
 
 }  // namespace

@@ -58,7 +58,9 @@ QString FindCompanion(const QFileInfo& table, const QString& extension)
 }  // namespace
 
 TFileData::TFileData(const QString& fileName, const QVariant& isUpdate)
-    : fileName_(fileName.trimmed()), isUpdate_(!isUpdate.isNull() && isUpdate.toInt() == 1)
+    : fileName_(fileName.trimmed()),
+      isUpdate_(!isUpdate.isNull() && isUpdate.toInt() == 1),
+      updatesPricelist_(!isUpdate.isNull())
 {
 }
 

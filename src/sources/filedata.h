@@ -29,6 +29,9 @@ public:
 
     const QString& FileName() const { return fileName_; }
     bool IsUpdate() const { return isUpdate_; }
+    // The record's `isupdate` is set at all: the file updates a price list (whose id it
+    // holds) and is no price list of its own.
+    bool UpdatesPricelist() const { return updatesPricelist_; }
 
     bool IsExcel() const;
     bool IsText() const;
@@ -53,6 +56,7 @@ private:
 
     QString fileName_;
     bool isUpdate_ = false;
+    bool updatesPricelist_ = false;
 };
 
 }  // namespace velmar

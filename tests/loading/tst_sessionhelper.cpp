@@ -279,8 +279,9 @@ private Q_SLOTS:
 
         child.kill();
         QVERIFY(child.waitForFinished());
-        std::unique_ptr<TSessionHelper> found = TSessionHelper::FindInterrupted(conn_, Login);
-        QVERIFY(found);
+        // The server lets go of the killed copy's lock once it has noticed the connection gone.
+        std::unique_ptr<TSessionHelper> found;
+        QTRY_VERIFY_WITH_TIMEOUT((found = TSessionHelper::FindInterrupted(conn_, Login)) != nullptr, 10000);
         QCOMPARE(found->Id(), id);
         QCOMPARE(found->Loaded(), 501);
         QCOMPARE(found->ListId(), 77);

@@ -210,6 +210,26 @@ class TestVelmarLoad : public QObject {
         return r;
     }
 
+    // A data file and a list of another kind on it: a price list ("pricelist") or an
+    // article list ("provider_article_lists") with the given settings.
+    int RegisterList(const QString& table, const QString& path, const QString& settings)
+    {
+        shop_->check.Execute(QStringLiteral("INSERT INTO datafile (filename) VALUES ('%1')").arg(path));
+        const QString datafile = shop_->value(QStringLiteral("SELECT LAST_INSERT_ID()"));
+        shop_->check.Execute(QStringLiteral("INSERT INTO %1 SET datafile_id = %2, name = 'Список', tablename = '%3', %4")
+                                 .arg(table, datafile, QFileInfo(path).fileName(), settings));
+        return shop_->value(QStringLiteral("SELECT LAST_INSERT_ID()")).toInt();
+    }
+
+    int RegisterPrices(const QString& name, const QString& rows)
+    {
+        const QString path =
+            WriteSupplierFile(name, Cp1251(QStringLiteral("Код;Производитель;Цена;Группа;Артикул\r\n") + rows));
+        return RegisterList(QStringLiteral("pricelist"), path,
+                            QStringLiteral("col_detail_code = 'Код', col_producer = 'Производитель', col_price_prov = "
+                                           "'Цена', col_ppg_name = 'Группа', col_artikul_provider = 'Артикул'"));
+    }
+
     static QString Parameters(int listId, int mode = 0, const QString& profile = QStringLiteral("Test"))
     {
         return QStringLiteral("detaillist_id=%1,connection=%2,login=%3,mode=%4").arg(listId).arg(profile, SiteUser).arg(mode);
@@ -493,8 +513,8 @@ private Q_SLOTS:
         QTest::newRow("no password") << QStringList{good} << false << QStringLiteral("no password in VELMAR_PASSWORD");
         QTest::newRow("no list") << QStringList{QStringLiteral("connection=Test,login=op")} << true
                                  << QStringLiteral("a list id and connection= are needed");
-        QTest::newRow("price list") << QStringList{QStringLiteral("pricelist_id=3,connection=Test,login=op")} << true
-                                    << QStringLiteral("only detaillist_id, crosslist_id and replacelist_id lists");
+        QTest::newRow("price update") << QStringList{QStringLiteral("updpricelist_id=3,pricelist_id=2,connection=Test,login=op")}
+                                      << true << QStringLiteral("only pricelist_id, detaillist_id, crosslist_id, replacelist_id and articlelist_id lists");
         QTest::newRow("unknown profile") << QStringList{Parameters(1, 0, QStringLiteral("Other"))} << true
                                          << QStringLiteral("no connection profile \"Other\"");
         QTest::newRow("unknown option") << QStringList{QStringLiteral("--fast"), good} << true
@@ -852,6 +872,83 @@ private Q_SLOTS:
                                                "its owner (chmod 600)").arg(secret)),
                  qPrintable(r.err));
         QCOMPARE(shop_->count(QStringLiteral("detail")), 0);
+    }
+
+    // A series of price lists loads in the order given, one summary line each; the one
+    // whose file is gone fails and the next still loads.
+    void priceListSeries()
+    {
+        const int first = RegisterPrices(QStringLiteral("first.csv"),
+                                         QStringLiteral("OC-100;ORVAN;100.5;Фильтры;\r\nBP300;ВМЗ;2500;Тормоза;\r\n"));
+        const int second = RegisterPrices(QStringLiteral("second.csv"), QStringLiteral("X1;ORVAN;1;;\r\n"));
+        const int third = RegisterPrices(QStringLiteral("third.csv"), QStringLiteral("K1;KESTREL;7;;\r\n"));
+        shop_->check.Execute(QStringLiteral("INSERT INTO price_raw (pricelist_id, code, prd_name) VALUES (%1, 'OLD', 'ORVAN')")
+                                 .arg(first));
+        QVERIFY(QFile::remove(files_->filePath(QStringLiteral("second.csv"))));
+        const TResult r = Run(QStringLiteral("pricelist_id_1=%1,pricelist_id_2=%2,pricelist_id=%3,connection=Test,login=%4")
+                                  .arg(first)
+                                  .arg(second)
+                                  .arg(third)
+                                  .arg(SiteUser));
+        QCOMPARE(r.exitCode, 1);
+        const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(lines[0].startsWith(QStringLiteral("velmar-load: pricelist_id=%1: loaded, 2 rows in the file").arg(first)),
+                 qPrintable(r.out));
+        QVERIFY2(lines[1].startsWith(QStringLiteral("velmar-load: pricelist_id=%1: failed: ").arg(second)), qPrintable(r.out));
+        QVERIFY2(lines[2].startsWith(QStringLiteral("velmar-load: pricelist_id=%1: loaded, 1 rows in the file").arg(third)),
+                 qPrintable(r.out));
+        QCOMPARE(shop_->value(QStringLiteral("SELECT GROUP_CONCAT(CONCAT(code, ' ', prd_name, ' ', price_prov, ' ', prodgrp) "
+                                             "ORDER BY code) FROM price_raw WHERE pricelist_id = %1").arg(first)),
+                 QStringLiteral("BP300 ВМЗ 2500.00 Тормоза,OC100 ORVAN 100.50 Фильтры"));
+        QCOMPARE(shop_->count(QStringLiteral("price_raw WHERE pricelist_id = %1").arg(third)), 1);
+        QVERIFY(shop_->value(QStringLiteral("SELECT load_comment FROM pricelist WHERE pricelist_id = %1").arg(second)) !=
+                QLatin1String("<null>"));
+    }
+
+    // The provider's article list, then its price list by supplier article.
+    void articlesThenPricesByArticle()
+    {
+        shop_->check.Execute(QStringLiteral("INSERT INTO provider (provider_id, short_name) VALUES (7, 'Поставщик')"));
+        const QString articles = WriteSupplierFile(
+            QStringLiteral("articles.csv"),
+            Cp1251(QStringLiteral("Код;Производитель;Артикул\r\nOC 100;ORVAN FILTER;ART-1\r\nNEW5;KESTREL;ART-2\r\n")));
+        const int articleList = RegisterList(QStringLiteral("provider_article_lists"), articles,
+                                             QStringLiteral("col_detail_code = 'Код', col_producer = 'Производитель', "
+                                                            "col_prov_article = 'Артикул', for_provider = 1, provider_id = 7"));
+        TResult r = Run(QStringLiteral("articlelist_id=%1,connection=Test,login=%2,mode=0").arg(articleList).arg(SiteUser));
+        QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+        QVERIFY2(r.out.startsWith(QStringLiteral("velmar-load: articlelist_id=%1: loaded, 2 rows").arg(articleList)),
+                 qPrintable(r.out));
+        QCOMPARE(shop_->value(QStringLiteral("SELECT GROUP_CONCAT(CONCAT(pa.pra_article, ' ', d.code) ORDER BY 1) FROM "
+                                             "provider_articles pa JOIN detail d ON d.detail_id = pa.pra_detail_id "
+                                             "WHERE pa.pra_provider_id = 7 AND pa.pra_prl_id = %1").arg(articleList)),
+                 QStringLiteral("ART-1 OC100,ART-2 NEW5"));
+
+        const int prices = RegisterPrices(QStringLiteral("byarticle.csv"),
+                                          QStringLiteral(";;10;;ART-1\r\n;;20;;ART-2\r\n;;30;;ART-9\r\n"));
+        shop_->check.Execute(QStringLiteral("UPDATE pricelist SET load_mode = 1, for_provider = 1, provider_id = 7, col_detail_code = NULL, "
+                                            "col_producer = NULL WHERE "
+                                            "pricelist_id = %1").arg(prices));
+        r = Run(QStringLiteral("pricelist_id=%1,connection=Test,login=%2").arg(prices).arg(SiteUser));
+        QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+        QCOMPARE(shop_->value(QStringLiteral("SELECT GROUP_CONCAT(CONCAT(code, ' ', prd_name, ' ', price_prov) ORDER BY "
+                                             "code) FROM price_raw")),
+                 QStringLiteral("NEW5 KESTREL 20.00,OC100 ORVAN 10.00"));
+    }
+
+    // A price list by supplier article without its provider would delete the positions and
+    // store none: refused before anything is read.
+    void priceListWithoutProviderIsRefused()
+    {
+        const int prices = RegisterPrices(QStringLiteral("byarticle.csv"), QStringLiteral(";;10;;ART-1\r\n"));
+        shop_->check.Execute(QStringLiteral("UPDATE pricelist SET load_mode = 1"));
+        shop_->check.Execute(QStringLiteral("INSERT INTO price_raw (pricelist_id, code, prd_name) VALUES (%1, 'KEPT', 'ORVAN')")
+                                 .arg(prices));
+        const TResult r = Run(QStringLiteral("pricelist_id=%1,connection=Test,login=%2").arg(prices).arg(SiteUser));
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.out.contains(QStringLiteral("не задана обязательная колонка \"Поставщик\"")), qPrintable(r.out));
+        QCOMPARE(shop_->count(QStringLiteral("price_raw")), 1);
     }
 };
 

@@ -1,0 +1,417 @@
+// A price list loaded through the engine as velmar-load runs it (load job, load thread,
+// inserter, merge) into the private server, against what the server does with the rows:
+//   upload  seconds of reading, cleaning and inserting into the work table;
+//   merge   seconds of the server operations and the commit;
+//   total   from the start of the job to its end;
+//   (a) LOAD DATA LOCAL INFILE of the rows into an identical work table (mariadb client);
+//   (b) one INSERT ... SELECT of that work table into price_raw;
+// for a csv and an xlsx file, the csv loaded a second time over its own positions (the old
+// ones deleted in batches), and the peak resident memory at a tenth of the rows and at all.
+// Usage: bench_prices [ROWS] (default 1000000).
+#include "app/applog.h"
+#include "app/automatize.h"
+#include "app/config.h"
+#include "app/dbsession.h"
+#include "app/startup.h"
+#include "catalogue/progressview.h"
+#include "columns/listrecord.h"
+#include "loaders/listkinds.h"
+#include "loading/listdata.h"
+#include "loading/loadjob.h"
+#include "testdatabase.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QProcess>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <soci/soci.h>
+#include <zip.h>
+
+#include <functional>
+#include <map>
+
+using namespace velmar;
+using velmar::test::TestDatabase;
+
+namespace {
+
+QTextStream& Out()
+{
+    static QTextStream out(stdout);
+    return out;
+}
+
+const char* const kProducers[] = {"ORVAN", "KESTREL", "ВОЛГАМАШ", "TARNOVA", "ORVAN FILTER"};
+
+struct TRow {
+    QString code, producer, price, group, stock;
+};
+
+TRow Row(int i)
+{
+    return {QStringLiteral("P%1").arg(i, 7, 10, QLatin1Char('0')), QString::fromUtf8(kProducers[i % 5]),
+            QString::number(100 + (i % 100000) / 100.0, 'f', 2), QStringLiteral("Группа %1").arg(i % 10),
+            QString::number(i % 50)};
+}
+
+void WriteCsv(const QString& path, int rows)
+{
+    QFile f(path);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    QStringEncoder cp1251("windows-1251");
+    f.write(cp1251.encode(QStringLiteral("Код;Производитель;Цена;Группа;Наличие\r\n")));
+    for (int i = 1; i <= rows; ++i) {
+        const TRow r = Row(i);
+        f.write(cp1251.encode(r.code + QLatin1Char(';') + r.producer + QLatin1Char(';') + r.price + QLatin1Char(';') +
+                              r.group + QLatin1Char(';') + r.stock + QStringLiteral("\r\n")));
+    }
+}
+
+// The rows as LOAD DATA reads them: the work table's columns, tab-separated, UTF-8.
+void WriteTsv(const QString& path, int rows)
+{
+    QFile f(path);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    for (int i = 1; i <= rows; ++i) {
+        const TRow r = Row(i);
+        f.write((r.code + QLatin1Char('\t') + r.producer + QLatin1Char('\t') + r.price + QLatin1Char('\t') + r.group +
+                 QLatin1Char('\t') + r.stock + QLatin1Char('\n'))
+                    .toUtf8());
+    }
+}
+
+QString Cell(char column, int row, const QString& text)
+{
+    return QStringLiteral("<c r=\"%1%2\" t=\"inlineStr\"><is><t>%3</t></is></c>")
+        .arg(QLatin1Char(column))
+        .arg(row)
+        .arg(text.toHtmlEscaped());
+}
+
+// A workbook of one sheet "Prices" with inline strings and numbers, the header row first.
+void WriteXlsx(const QString& path, const QString& sheetXmlPath, int rows)
+{
+    {
+        QFile sheet(sheetXmlPath);
+        sheet.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        sheet.write("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<worksheet "
+                    "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>");
+        for (int i = 0; i <= rows; ++i) {
+            const int r = i + 1;
+            QString xml = QStringLiteral("<row r=\"%1\">").arg(r);
+            if (i == 0) {
+                xml += Cell('A', r, QStringLiteral("Код")) + Cell('B', r, QStringLiteral("Производитель")) +
+                       Cell('C', r, QStringLiteral("Цена")) + Cell('D', r, QStringLiteral("Группа")) +
+                       Cell('E', r, QStringLiteral("Наличие"));
+            } else {
+                const TRow row = Row(i);
+                xml += Cell('A', r, row.code) + Cell('B', r, row.producer) +
+                       QStringLiteral("<c r=\"C%1\"><v>%2</v></c>").arg(r).arg(row.price) + Cell('D', r, row.group) +
+                       Cell('E', r, row.stock);
+            }
+            sheet.write((xml + QStringLiteral("</row>")).toUtf8());
+        }
+        sheet.write("</sheetData></worksheet>");
+    }
+    static const std::map<std::string, std::string> parts = {
+        {"[Content_Types].xml",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<Types "
+         "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"rels\" "
+         "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/><Default Extension=\"xml\" "
+         "ContentType=\"application/xml\"/><Override PartName=\"/xl/workbook.xml\" "
+         "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/><Override "
+         "PartName=\"/xl/worksheets/sheet1.xml\" "
+         "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/></Types>"},
+        {"_rels/.rels",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<Relationships "
+         "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
+         "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+         "Target=\"xl/workbook.xml\"/></Relationships>"},
+        {"xl/workbook.xml",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<workbook "
+         "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets><sheet "
+         "name=\"Prices\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+        {"xl/_rels/workbook.xml.rels",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<Relationships "
+         "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
+         "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+         "Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+    };
+    QFile::remove(path);
+    int error = 0;
+    zip_t* zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    for (const auto& [name, content] : parts)
+        zip_file_add(zip, name.c_str(), zip_source_buffer(zip, content.data(), content.size(), 0), ZIP_FL_ENC_UTF_8);
+    zip_file_add(zip, "xl/worksheets/sheet1.xml",
+                 zip_source_file(zip, QFile::encodeName(sheetXmlPath).constData(), 0, 0), ZIP_FL_ENC_UTF_8);
+    zip_close(zip);
+    QFile::remove(sheetXmlPath);
+}
+
+double PeakRssMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    status.open(QIODevice::ReadOnly);
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').front().toDouble() / 1024;
+    }
+    return 0;
+}
+
+void ResetPeakRss()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+double Seconds(const std::function<void()>& step)
+{
+    QElapsedTimer timer;
+    timer.start();
+    step();
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+const QString ReadingStage = QStringLiteral("Чтение файла...");
+const QString CheckStage = QStringLiteral("Проверка корректности разметки колонок...");
+
+struct TStageTimes {
+    QElapsedTimer clock;
+    QMutex mutex;
+    QHash<QString, qint64> starts;
+    QString firstOperation;  // the first stage after the checks
+    bool checked = false;
+};
+
+class TStageClock : public IProgressView {
+public:
+    explicit TStageClock(TStageTimes& times) : times_(times) {}
+    void ShowMainPage() override {}
+    void ShowErrorPage(const QString&) override {}
+    void ShowMergePage() override {}
+    void SetProgress(int, int) override {}
+    void ShowProgressBar(bool) override {}
+    void SetStage(const QString& text) override
+    {
+        QMutexLocker lock(&times_.mutex);
+        if (times_.starts.contains(text))
+            return;
+        times_.starts.insert(text, times_.clock.nsecsElapsed());
+        if (times_.checked && times_.firstOperation.isEmpty())
+            times_.firstOperation = text;
+        if (text == CheckStage)
+            times_.checked = true;
+    }
+    void SetTableName(const QString&) override {}
+    void SetPricelistName(const QString&) override {}
+
+private:
+    TStageTimes& times_;
+};
+
+// A shop with the producers of the rows and a price list of provider 1 on the file,
+// attached to the provider so that the discount groups get their rates.
+struct TShop {
+    TestDatabase db;
+    int listId = 0;
+};
+
+std::unique_ptr<TShop> MakeShop(const QString& file, bool workbook)
+{
+    auto shop = std::make_unique<TShop>();
+    soci::session& s = shop->db.sql();
+    s << "INSERT INTO producers (prd_id, prd_name, isnew) VALUES (2, 'ORVAN', 0), (3, 'KESTREL', 0), "
+         "(4, 'ВОЛГАМАШ', 0), (5, 'TARNOVA', 0)";
+    s << "INSERT INTO producer_names (prd_id, name) VALUES (2, 'ORVAN'), (2, 'ORVAN FILTER'), (3, 'KESTREL'), "
+         "(4, 'ВОЛГАМАШ'), (5, 'TARNOVA')";
+    s << "INSERT INTO provider (provider_id, short_name) VALUES (1, 'bench')";
+    s << ("INSERT INTO datafile (filename) VALUES ('" + file.toStdString() + "')");
+    const std::string columns = workbook ? "'F1', 'F2', 'F3', 'F4', 'F5'"
+                                         : "'Код', 'Производитель', 'Цена', 'Группа', 'Наличие'";
+    const std::string table = workbook ? "Prices$" : QFileInfo(file).fileName().toStdString();
+    s << ("INSERT INTO pricelist (datafile_id, name, tablename, skipstr_num, col_detail_code, col_producer, "
+          "col_price_prov, col_ppg_name, col_det_exists, provider_id, for_provider) VALUES (LAST_INSERT_ID(), "
+          "'bench', '" + table + "', " + (workbook ? "1" : "0") + ", " + columns + ", 1, 1)");
+    s << "SELECT LAST_INSERT_ID()", soci::into(shop->listId);
+    s << "INSERT INTO providers_prices (provider_id, pricelist_id) VALUES (1, " + std::to_string(shop->listId) + ")";
+    return shop;
+}
+
+void OpenSession(const TestDatabase& db)
+{
+    TDbSession& session = DbSession();
+    session.DBConnectionString = db.connectionString();
+    session.DBUsername = db.account().user;
+    session.IM_Base = db.shopDatabase();
+    session.AccessMode = QStringLiteral("all");
+    session.Connection().Open(db.connectionString());
+    session.Connection().Execute(QStringLiteral("SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED"));
+    session.Connection().Execute(QStringLiteral("SET AUTOCOMMIT=1"));
+}
+
+struct TLoadFigures {
+    double uploadSeconds = 0;
+    double mergeSeconds = 0;
+    double totalSeconds = 0;
+    double deleteSeconds = 0;  // of the merge: the batched delete of the old positions
+    double peakMb = 0;
+};
+
+TLoadFigures LoadThroughEngine(TShop& shop, int rows)
+{
+    OpenSession(shop.db);
+    TStageTimes times;
+    times.clock.start();
+    ResetPeakRss();
+    TLoadJob job(DbSession(), *FindListKind(TListKindId::Price), shop.listId,
+                 [&times](const TLoadTitles&) { return std::make_unique<TStageClock>(times); });
+    qint64 end = 0;
+    QObject::connect(&job, &TLoadJob::Finished, [&] { end = times.clock.nsecsElapsed(); });
+    job.Execute();
+    job.WaitFinished();
+    if (end == 0)
+        end = times.clock.nsecsElapsed();
+    if (job.Outcome() != TLoadJob::TOutcome::Loaded) {
+        Out() << "the load failed: " << job.Message() << Qt::endl;
+        std::exit(1);
+    }
+    int stored = 0;
+    shop.db.sql() << "SELECT COUNT(*) FROM price_raw", soci::into(stored);
+    if (stored != rows) {
+        Out() << "the load stored " << stored << " positions of " << rows << Qt::endl;
+        std::exit(1);
+    }
+    DbSession().Connection().Close();
+    TLoadFigures figures;
+    figures.peakMb = PeakRssMb();
+    figures.uploadSeconds = double(times.starts.value(CheckStage) - times.starts.value(ReadingStage)) / 1e9;
+    figures.mergeSeconds = double(end - times.starts.value(times.firstOperation)) / 1e9;
+    figures.totalSeconds = double(end) / 1e9;
+    figures.deleteSeconds = double(times.starts.value(QStringLiteral("Удаление групп скидок...")) -
+                                   times.starts.value(QStringLiteral("Расстановка пометок на удаление..."))) /
+                            1e9;
+    return figures;
+}
+
+// LOAD DATA through the server's own client; its account goes in a file only we can read.
+double LoadData(const TestDatabase& db, const QString& tsv, const QString& table, const QString& directory)
+{
+    const OdbcAccount& account = db.account();
+    const QString options = directory + QStringLiteral("/client.cnf");
+    {
+        QFile f(options);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        f.write(QStringLiteral("[client]\nuser=%1\npassword=%2\nhost=%3\nport=%4\n")
+                    .arg(account.user, account.password, account.host)
+                    .arg(account.port)
+                    .toUtf8());
+    }
+    QProcess client;
+    const QString sql = QStringLiteral("LOAD DATA LOCAL INFILE '%1' INTO TABLE %2 CHARACTER SET utf8mb4 "
+                                       "(code, producer, price_prov, ppg_name, det_exist)")
+                            .arg(tsv, table);
+    const double seconds = Seconds([&] {
+        client.start(QStringLiteral("mariadb"), {QStringLiteral("--defaults-file=") + options,
+                                                 QStringLiteral("--local-infile=1"), account.database,
+                                                 QStringLiteral("-e"), sql});
+        client.waitForFinished(-1);
+    });
+    QFile::remove(options);
+    if (client.exitCode() != 0) {
+        Out() << "LOAD DATA failed: " << client.readAllStandardError() << Qt::endl;
+        std::exit(1);
+    }
+    return seconds;
+}
+
+void Print(const char* name, const TLoadFigures& f, int rows)
+{
+    Out() << "engine " << name << ": upload " << f.uploadSeconds << " s = " << qRound(rows / f.uploadSeconds)
+          << " rows/s; merge " << f.mergeSeconds << " s (delete of the old positions " << f.deleteSeconds
+          << " s); total " << f.totalSeconds << " s; peak RSS " << f.peakMb
+          << " MB" << Qt::endl;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
+
+    QTemporaryDir work, home, locks, config;
+    qputenv("VELMAR_HOME", home.path().toLocal8Bit());
+    qputenv("VELMAR_LOCK_DIR", locks.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    QFile::copy(QStringLiteral(VELMAR_DATA_DIR "/schema.ini"), home.filePath(QStringLiteral("schema.ini")));
+    SetLogFileName(work.filePath(QStringLiteral("velmar.log")));
+    App().TmpDir = work.path() + QLatin1Char('/');
+    App().DeletePriceRawLimit = 50000;
+    App().automation = std::make_unique<Automatize>(QStringLiteral("pricelist_id=1,connection=Bench,YES=1"));
+    App().automation->runStarted = true;
+    App().automation->runInProgress = true;
+    Config().ConfirmPriceLoad = true;
+
+    const QString csv = work.filePath(QStringLiteral("prices.csv"));
+    const QString smallCsv = work.filePath(QStringLiteral("small.csv"));
+    const QString xlsx = work.filePath(QStringLiteral("prices.xlsx"));
+    const QString tsv = work.filePath(QStringLiteral("prices.tsv"));
+    const double generated = Seconds([&] {
+        WriteCsv(csv, rows);
+        WriteCsv(smallCsv, rows / 10);
+        WriteXlsx(xlsx, work.filePath(QStringLiteral("sheet1.xml")), rows);
+        WriteTsv(tsv, rows);
+    });
+    Out() << "bench_prices: " << rows << " rows; files written in " << generated << " s (csv "
+          << QFileInfo(csv).size() / 1048576 << " MB, xlsx " << QFileInfo(xlsx).size() / 1048576 << " MB)"
+          << Qt::endl;
+
+    const TLoadFigures small = LoadThroughEngine(*MakeShop(smallCsv, false), rows / 10);
+    std::unique_ptr<TShop> shop = MakeShop(csv, false);
+    const TLoadFigures text = LoadThroughEngine(*shop, rows);
+    const TLoadFigures again = LoadThroughEngine(*shop, rows);
+    const TLoadFigures book = LoadThroughEngine(*MakeShop(xlsx, true), rows);
+    Print("csv, a tenth", small, rows / 10);
+    Print("csv", text, rows);
+    Print("csv again, replacing its positions", again, rows);
+    Print("xlsx", book, rows);
+
+    // The same rows without the engine, on the database of the csv load.
+    OpenSession(shop->db);
+    TDbConnection& connection = DbSession().Connection();
+    TListRecord record;
+    record.Load(connection, QStringLiteral("pricelist"), QStringLiteral("pricelist_id"), shop->listId,
+                FindListKind(TListKindId::Price)->extraSelect(DbSession(), shop->listId));
+    std::unique_ptr<TListData> loader = FindListKind(TListKindId::Price)->create(&record, nullptr);
+    loader->LoadSettings();
+    loader->SessionId = 999999;
+    loader->CreateTempTable(connection);
+    const QString table = loader->GetTempTableName();
+    const double loadData = LoadData(shop->db, tsv, table, work.path());
+    const double insertSelect = Seconds([&] {
+        connection.Execute(QStringLiteral("INSERT INTO price_raw (pricelist_id, code, prd_name, price_prov, prodgrp, "
+                                          "det_exist) SELECT 999, pft.code, pft.producer, pft.price_prov, "
+                                          "pft.ppg_name, pft.det_exist FROM %1 pft")
+                               .arg(table));
+    });
+    connection.Execute(QStringLiteral("DROP TABLE ") + table);
+    connection.Close();
+
+    Out() << "(a) LOAD DATA LOCAL INFILE: " << loadData << " s = " << qRound(rows / loadData) << " rows/s" << Qt::endl;
+    Out() << "(b) INSERT ... SELECT into price_raw: " << insertSelect << " s" << Qt::endl;
+    Out() << "ratios: merge / (b): csv " << text.mergeSeconds / insertSelect << ", csv again "
+          << again.mergeSeconds / insertSelect << ", xlsx " << book.mergeSeconds / insertSelect
+          << "; upload / (a): csv " << text.uploadSeconds / loadData << "; peak RSS full / tenth: "
+          << text.peakMb / small.peakMb << Qt::endl;
+    return 0;
+}
