@@ -5,6 +5,7 @@
 #include "columns/listrecord.h"
 #include "loaders/articlesdata.h"
 #include "loaders/listkinds.h"
+#include "loaderfixture.h"
 #include "memorycursor.h"
 #include "testdatabase.h"
 
@@ -13,8 +14,8 @@
 
 using namespace velmar;
 using namespace Qt::StringLiterals;
-using velmar::test::MemoryCursor;
 using velmar::test::TestDatabase;
+using namespace velmar::test;
 
 namespace {
 
@@ -31,18 +32,7 @@ class TestArticlesData : public QObject {
     int session_ = 0;
 
     QString Value(const QString& sql) { return conn_.QueryValue(sql).value_or(u"<null>"_s); }
-
-    QStringList Rows(const QString& sql)
-    {
-        QStringList rows;
-        for (TDbQuery q = conn_.Query(sql); q.Next();) {
-            QStringList cells;
-            for (int i = 0; i < q.ColumnCount(); ++i)
-                cells << (q.IsNull(i) ? u"-"_s : q.Text(i));
-            rows << cells.join(u'|');
-        }
-        return rows;
-    }
+    QStringList Rows(const QString& sql) { return QueryRows(conn_, sql); }
 
     // The bindings: provider, article, list, part code and producer.
     QStringList Bindings()
@@ -66,17 +56,7 @@ class TestArticlesData : public QObject {
         list->LoadSettings();
         list->SessionId = ++session_;
         list->CreateTempTable(conn_);
-        list->PrepareColumns();
-        MemoryCursor cursor(kFileColumns, rows);
-        QStringList tuples;
-        while (cursor.Next()) {
-            const QString tuple = list->BuildValuesTuple(cursor);
-            if (!tuple.isEmpty())
-                tuples << u"("_s + tuple + u")"_s;
-        }
-        if (!tuples.isEmpty())
-            conn_.Execute(u"INSERT INTO "_s + list->GetTempTableName() + u" ("_s + list->BuildInsertColumnList() +
-                          u") VALUES "_s + tuples.join(u", "_s));
+        UploadRows(conn_, *list, kFileColumns, rows);
         return list;
     }
 
@@ -84,11 +64,7 @@ class TestArticlesData : public QObject {
     {
         TListRecord record;
         std::unique_ptr<TArticlesData> list = StartUpload(record, rows);
-        conn_.BeginTransaction();
-        list->PrepareServOps();
-        list->ServOps.Run(conn_, {});
-        conn_.Commit();
-        conn_.Execute(u"DROP TABLE "_s + list->GetTempTableName());
+        MergeAndCommit(conn_, *list);
     }
 
 private Q_SLOTS:

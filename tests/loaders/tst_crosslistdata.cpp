@@ -5,6 +5,7 @@
 #include "columns/listrecord.h"
 #include "loaders/crosslistdata.h"
 #include "loaders/listkinds.h"
+#include "loaderfixture.h"
 #include "memorycursor.h"
 #include "testdatabase.h"
 
@@ -13,8 +14,8 @@
 
 using namespace velmar;
 using namespace Qt::StringLiterals;
-using velmar::test::MemoryCursor;
 using velmar::test::TestDatabase;
+using namespace velmar::test;
 
 namespace {
 
@@ -23,21 +24,7 @@ const QStringList kFileColumns{u"CODE"_s, u"BRAND"_s, u"C1"_s, u"P1"_s, u"C2"_s,
 // 25 characters: longer than the cross producer columns once were.
 const QString kLongName = u"FRICTION MATERIALS GROUP1"_s;
 
-QStringList Operations(const TServOps& ops)
-{
-    QStringList texts;
-    for (qsizetype i = 0; i < ops.Count(); ++i)
-        texts << QString::number(ops.Item(i).Kind) + u" "_s + ops.Item(i).Caption + u" | "_s + ops.Item(i).Sql;
-    return texts;
-}
 
-QStringList Captions(const TServOps& ops)
-{
-    QStringList texts;
-    for (qsizetype i = 0; i < ops.Count(); ++i)
-        texts << QString::number(ops.Item(i).Kind) + u" "_s + ops.Item(i).Caption;
-    return texts;
-}
 
 }  // namespace
 
@@ -50,18 +37,7 @@ class TestCrosslistData : public QObject {
     int session_ = 0;
 
     QString Value(const QString& sql) { return conn_.QueryValue(sql).value_or(u"<null>"_s); }
-
-    QStringList Rows(const QString& sql)
-    {
-        QStringList rows;
-        for (TDbQuery q = conn_.Query(sql); q.Next();) {
-            QStringList cells;
-            for (int i = 0; i < q.ColumnCount(); ++i)
-                cells << (q.IsNull(i) ? u"-"_s : q.Text(i));
-            rows << cells.join(u'|');
-        }
-        return rows;
-    }
+    QStringList Rows(const QString& sql) { return QueryRows(conn_, sql); }
 
     QStringList Parts()
     {
@@ -89,31 +65,9 @@ class TestCrosslistData : public QObject {
         record.Load(conn_, u"crosslist"_s, u"crosslist_id"_s, 5,
                     FindListKind(TListKindId::Cross)->extraSelect(DbSession(), 5));
     }
+    void Upload(TListData& list, const QList<QStringList>& rows) { UploadRows(conn_, list, kFileColumns, rows); }
 
-    void Upload(TListData& list, const QList<QStringList>& rows)
-    {
-        list.PrepareColumns();
-        MemoryCursor cursor(kFileColumns, rows);
-        QStringList tuples;
-        while (cursor.Next()) {
-            const QString tuple = list.BuildValuesTuple(cursor);
-            if (!tuple.isEmpty())
-                tuples << u"("_s + tuple + u")"_s;
-        }
-        if (!tuples.isEmpty())
-            conn_.Execute(u"INSERT INTO "_s + list.GetTempTableName() + u" ("_s + list.BuildInsertColumnList() +
-                          u") VALUES "_s + tuples.join(u", "_s));
-    }
-
-    // The merge in the load transaction, then commit; the work table goes as a closed session's does.
-    void Merge(TListData& list)
-    {
-        conn_.BeginTransaction();
-        list.PrepareServOps();
-        list.ServOps.Run(conn_, TServOpsHooks());
-        conn_.Commit();
-        conn_.Execute(u"DROP TABLE "_s + list.GetTempTableName());
-    }
+    void Merge(TListData& list) { MergeAndCommit(conn_, list); }
 
     void Load(const QList<QStringList>& rows)
     {
@@ -352,7 +306,7 @@ private Q_SLOTS:
                           pairHead + d1 + u"INNER JOIN detail d2 ON d2.code = pft.code2 AND d2.prd_id = '7' "_s,
                           pairHead + d1 + u"INNER JOIN detail d2 ON d2.code = pft.code3 AND d2.prd_id = prd_id3 "_s};
         QCOMPARE(list.AddServOps(), int(expected.size()));
-        QCOMPARE(Operations(list.ServOps), expected);
+        QCOMPARE(OperationTexts(list.ServOps), expected);
         QCOMPARE(list.WorkColumns().last().name + u" "_s + list.WorkColumns().last().type, u"prd_id3 int(11) default null"_s);
         // Each pair's parts are found by its code, as the main ones are by theirs.
         QCOMPARE(list.WorkKeys(), (QStringList{u"INDEX upload_session_9_producerIdx (producer)"_s,
@@ -437,7 +391,7 @@ private Q_SLOTS:
         }
         Config().DetaliUpdateMode = mode;
         list.AddServOps();
-        QCOMPARE(Captions(list.ServOps), captions);
+        QCOMPARE(OperationTexts(list.ServOps, false), captions);
         int written = 0;
         for (qsizetype i = 0; i < list.ServOps.Count(); ++i) {
             const TServOp& op = list.ServOps.Item(i);

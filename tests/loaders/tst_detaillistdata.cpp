@@ -7,6 +7,7 @@
 #include "catalogue/progressview.h"
 #include "columns/listrecord.h"
 #include "loaders/detaillistdata.h"
+#include "loaderfixture.h"
 #include "memorycursor.h"
 #include "testdatabase.h"
 
@@ -15,8 +16,8 @@
 
 using namespace velmar;
 using namespace Qt::StringLiterals;
-using velmar::test::MemoryCursor;
 using velmar::test::TestDatabase;
+using namespace velmar::test;
 
 namespace {
 
@@ -90,18 +91,7 @@ class TestDetaillistData : public QObject {
 
     QString Value(const QString& sql) { return conn_.QueryValue(sql).value_or(u"<null>"_s); }
 
-    // Every row of a query, its columns joined by "|", NULL as "-".
-    QStringList Rows(const QString& sql)
-    {
-        QStringList rows;
-        for (TDbQuery q = conn_.Query(sql); q.Next();) {
-            QStringList cells;
-            for (int i = 0; i < q.ColumnCount(); ++i)
-                cells << (q.IsNull(i) ? u"-"_s : q.Text(i));
-            rows << cells.join(u'|');
-        }
-        return rows;
-    }
+    QStringList Rows(const QString& sql) { return QueryRows(conn_, sql); }
 
     QStringList Parts()
     {
@@ -124,36 +114,18 @@ class TestDetaillistData : public QObject {
                     " FROM detaillist l LEFT JOIN producers p ON p.prd_id = l.prd_id WHERE l.detaillist_id = 5"_s);
     }
 
-    // What the load thread does with the rows: tuples into the work table.
-    void Upload(TListData& list, const QList<QStringList>& rows)
-    {
-        list.PrepareColumns();
-        MemoryCursor cursor(kFileColumns, rows);
-        QStringList tuples;
-        while (cursor.Next()) {
-            const QString tuple = list.BuildValuesTuple(cursor);
-            if (!tuple.isEmpty())
-                tuples << u"("_s + tuple + u")"_s;
-        }
-        if (!tuples.isEmpty())
-            conn_.Execute(u"INSERT INTO "_s + list.GetTempTableName() + u" ("_s + list.BuildInsertColumnList() +
-                          u") VALUES "_s + tuples.join(u", "_s));
-    }
+    void Upload(TListData& list, const QList<QStringList>& rows) { UploadRows(conn_, list, kFileColumns, rows); }
 
     // The merge in the load transaction, then commit; the work table goes as a closed session's does.
     void Merge(TListData& list)
     {
-        conn_.BeginTransaction();
-        list.PrepareServOps();
         TServOpsHooks hooks;
         if (chooser_)
             hooks.MergeProducers = [this](TDbConnection& connection) {
                 ContinuingView view;
                 QVERIFY(MergeNewProducers(connection, view, chooser_, false, {}));
             };
-        list.ServOps.Run(conn_, hooks);
-        conn_.Commit();
-        conn_.Execute(u"DROP TABLE "_s + list.GetTempTableName());
+        MergeAndCommit(conn_, list, hooks);
     }
 
     template <typename List = TDetaillistData>
@@ -175,13 +147,6 @@ class TestDetaillistData : public QObject {
         Upload(list, rows);
     }
 
-    static QStringList Operations(const TServOps& ops)
-    {
-        QStringList texts;
-        for (qsizetype i = 0; i < ops.Count(); ++i)
-            texts << QString::number(ops.Item(i).Kind) + u" "_s + ops.Item(i).Caption + u" | "_s + ops.Item(i).Sql;
-        return texts;
-    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -542,7 +507,7 @@ private Q_SLOTS:
                     " d.detail_id, pft.translate, 'en' FROM upload_session_9 pft INNER JOIN detail d ON"
                     " d.tmp_translate_id = pft.tmp_translate_id AND d.detaillist_id = 5"_s};
         QCOMPARE(list.AddServOps(), 19);
-        QCOMPARE(Operations(list.ServOps), expected);
+        QCOMPARE(OperationTexts(list.ServOps), expected);
 
         // A constant producer found by part code among the OEM producers, the universality a
         // constant, only new parts.
@@ -557,7 +522,7 @@ private Q_SLOTS:
         language->UseConstant = false;
         Config().DetaliUpdateMode = 2;
         list.AddServOps();
-        const QStringList ops = Operations(list.ServOps);
+        const QStringList ops = OperationTexts(list.ServOps);
         QCOMPARE(ops.mid(2, 2),
                  (QStringList{u"0 Оптимизация временной таблицы Номенклатуры... | DELETE FROM upload_session_9 WHERE "
                               " EXISTS (SELECT  d.* FROM detail d WHERE d.prd_id = '2' AND d.code ="
@@ -586,7 +551,7 @@ private Q_SLOTS:
         univers->UseConstant = false;
         Config().DetaliUpdateMode = 0;
         list.AddServOps();
-        QCOMPARE(Operations(list.ServOps).mid(7),
+        QCOMPARE(OperationTexts(list.ServOps).mid(7),
                  (QStringList{
                      u"0 Удаление выборки из номенклатуры... | DROP TEMPORARY TABLE IF EXISTS detail_tmp"_s,
                      u"0 Создание выборки из номенклатуры... | CREATE TEMPORARY TABLE detail_tmp (INDEX"

@@ -7,6 +7,7 @@
 #include "columns/listrecord.h"
 #include "loaders/listkinds.h"
 #include "loaders/pricelistdata.h"
+#include "loaderfixture.h"
 #include "memorycursor.h"
 #include "sources/filedata.h"
 #include "testdatabase.h"
@@ -16,8 +17,8 @@
 
 using namespace velmar;
 using namespace Qt::StringLiterals;
-using velmar::test::MemoryCursor;
 using velmar::test::TestDatabase;
+using namespace velmar::test;
 
 namespace {
 
@@ -44,18 +45,7 @@ class TestPricelistData : public QObject {
     int session_ = 0;
 
     QString Value(const QString& sql) { return conn_.QueryValue(sql).value_or(u"<null>"_s); }
-
-    QStringList Rows(const QString& sql)
-    {
-        QStringList rows;
-        for (TDbQuery q = conn_.Query(sql); q.Next();) {
-            QStringList cells;
-            for (int i = 0; i < q.ColumnCount(); ++i)
-                cells << (q.IsNull(i) ? u"-"_s : q.Text(i));
-            rows << cells.join(u'|');
-        }
-        return rows;
-    }
+    QStringList Rows(const QString& sql) { return QueryRows(conn_, sql); }
 
     // The positions of a price list: code, producer text, price, group, stock, minimum.
     QStringList Positions(int list = 5)
@@ -75,21 +65,7 @@ class TestPricelistData : public QObject {
         record.Load(conn_, u"pricelist"_s, u"pricelist_id"_s, id,
                     FindListKind(TListKindId::Price)->extraSelect(DbSession(), id));
     }
-
-    void Upload(TListData& list, const QList<QStringList>& rows)
-    {
-        list.PrepareColumns();
-        MemoryCursor cursor(kFileColumns, rows);
-        QStringList tuples;
-        while (cursor.Next()) {
-            const QString tuple = list.BuildValuesTuple(cursor);
-            if (!tuple.isEmpty())
-                tuples << u"("_s + tuple + u")"_s;
-        }
-        if (!tuples.isEmpty())
-            conn_.Execute(u"INSERT INTO "_s + list.GetTempTableName() + u" ("_s + list.BuildInsertColumnList() +
-                          u") VALUES "_s + tuples.join(u", "_s));
-    }
+    void Upload(TListData& list, const QList<QStringList>& rows) { UploadRows(conn_, list, kFileColumns, rows); }
 
     void StartUpload(TListData& list, const QList<QStringList>& rows)
     {
@@ -98,15 +74,7 @@ class TestPricelistData : public QObject {
         list.CreateTempTable(conn_);
         Upload(list, rows);
     }
-
-    void Merge(TListData& list)
-    {
-        conn_.BeginTransaction();
-        list.PrepareServOps();
-        list.ServOps.Run(conn_, {});
-        conn_.Commit();
-        conn_.Execute(u"DROP TABLE "_s + list.GetTempTableName());
-    }
+    void Merge(TListData& list) { MergeAndCommit(conn_, list); }
 
     void Load(const QList<QStringList>& rows, int id = 5)
     {
@@ -117,13 +85,6 @@ class TestPricelistData : public QObject {
         Merge(list);
     }
 
-    static QStringList Operations(const TServOps& ops)
-    {
-        QStringList texts;
-        for (qsizetype i = 0; i < ops.Count(); ++i)
-            texts << QString::number(ops.Item(i).Kind) + u" "_s + ops.Item(i).Caption;
-        return texts;
-    }
 
     // A list for the statement cases: session 9, list 5.
     static void Prepare(TPricelistData& list, int mode, ProducerKind producer, bool groups)
@@ -292,7 +253,7 @@ private Q_SLOTS:
         TPricelistData list(&record, nullptr);
         Prepare(list, mode, ProducerKind(producer), groups);
         QCOMPARE(list.AddServOps(), int(captions.size()));
-        QCOMPARE(Operations(list.ServOps), captions);
+        QCOMPARE(OperationTexts(list.ServOps, false), captions);
     }
 
     void fixedStatements()

@@ -5,6 +5,7 @@
 #include "columns/listrecord.h"
 #include "loaders/listkinds.h"
 #include "loaders/replacelistdata.h"
+#include "loaderfixture.h"
 #include "memorycursor.h"
 #include "sources/sourcereader.h"
 #include "testdatabase.h"
@@ -16,18 +17,12 @@ using namespace velmar;
 using namespace Qt::StringLiterals;
 using velmar::test::MemoryCursor;
 using velmar::test::TestDatabase;
+using namespace velmar::test;
 
 namespace {
 
 const QStringList kFileColumns{u"CODE"_s, u"BRAND"_s, u"NEW"_s};
 
-QStringList Operations(const TServOps& ops)
-{
-    QStringList texts;
-    for (qsizetype i = 0; i < ops.Count(); ++i)
-        texts << QString::number(ops.Item(i).Kind) + u" "_s + ops.Item(i).Caption + u" | "_s + ops.Item(i).Sql;
-    return texts;
-}
 
 }  // namespace
 
@@ -40,18 +35,7 @@ class TestReplacelistData : public QObject {
     int session_ = 0;
 
     QString Value(const QString& sql) { return conn_.QueryValue(sql).value_or(u"<null>"_s); }
-
-    QStringList Rows(const QString& sql)
-    {
-        QStringList rows;
-        for (TDbQuery q = conn_.Query(sql); q.Next();) {
-            QStringList cells;
-            for (int i = 0; i < q.ColumnCount(); ++i)
-                cells << (q.IsNull(i) ? u"-"_s : q.Text(i));
-            rows << cells.join(u'|');
-        }
-        return rows;
-    }
+    QStringList Rows(const QString& sql) { return QueryRows(conn_, sql); }
 
     QStringList Parts()
     {
@@ -83,22 +67,8 @@ class TestReplacelistData : public QObject {
         QCOMPARE(list.ListId, 5);
         list.SessionId = ++session_;
         list.CreateTempTable(conn_);
-        list.PrepareColumns();
-        MemoryCursor cursor(kFileColumns, rows);
-        QStringList tuples;
-        while (cursor.Next()) {
-            const QString tuple = list.BuildValuesTuple(cursor);
-            if (!tuple.isEmpty())
-                tuples << u"("_s + tuple + u")"_s;
-        }
-        if (!tuples.isEmpty())
-            conn_.Execute(u"INSERT INTO "_s + list.GetTempTableName() + u" ("_s + list.BuildInsertColumnList() +
-                          u") VALUES "_s + tuples.join(u", "_s));
-        conn_.BeginTransaction();
-        list.PrepareServOps();
-        list.ServOps.Run(conn_, TServOpsHooks());
-        conn_.Commit();
-        conn_.Execute(u"DROP TABLE "_s + list.GetTempTableName());
+        UploadRows(conn_, list, kFileColumns, rows);
+        MergeAndCommit(conn_, list);
     }
 
 private Q_SLOTS:
@@ -259,7 +229,7 @@ private Q_SLOTS:
             " INNER JOIN producer_names pn2 ON pn2.name = pft.producer INNER JOIN detail d2 ON d2.code = pft.code1"
             " AND d2.prd_id = pn2.prd_id "_s};
         QCOMPARE(list.AddServOps(), int(expected.size()));
-        QCOMPARE(Operations(list.ServOps), expected);
+        QCOMPARE(OperationTexts(list.ServOps), expected);
         QCOMPARE(list.WorkKeys(), (QStringList{u"INDEX upload_session_9_producerIdx (producer)"_s,
                                                u"INDEX upload_session_9_codeIdx (code)"_s,
                                                u"INDEX upload_session_9_code1Idx (code1)"_s}));
@@ -269,7 +239,7 @@ private Q_SLOTS:
         producer->UseConstant = true;
         producer->ConstantId = u"2"_s;
         list.AddServOps();
-        const QStringList ops = Operations(list.ServOps);
+        const QStringList ops = OperationTexts(list.ServOps);
         QCOMPARE(ops.mid(1, 5), (QStringList{names, u"3 Проверка номенклатуры деталей... | "_s,
                                              u"4 Проверка номенклатуры деталей... | "_s,
                                              u"5 Проверка номенклатуры деталей... | "_s,
