@@ -12,6 +12,7 @@
 #include "loaders/replacelistdata.h"
 #include "loading/loadjob.h"
 #include "loading/sessionhelper.h"
+#include "failedloadfixture.h"
 #include "recordingprompts.h"
 #include "testdatabase.h"
 
@@ -24,40 +25,9 @@ using namespace velmar;
 using namespace Qt::StringLiterals;
 using velmar::test::RecordingPrompts;
 using velmar::test::TestDatabase;
+using namespace velmar::test;
 
 namespace {
-
-// Where the failing loaders fail: before operation FailAt (after the last one when FailAt
-// is the count); nowhere when it is negative.
-struct FailPoint {
-    inline static int FailAt = -1;
-    inline static int Operations = 0;
-};
-
-// A loader of a kind with a statement that fails inserted at the fail point.
-template <typename Base>
-class Failing : public Base, private FailPoint {
-public:
-    using Base::Base;
-    using Base::ServOps;
-
-    int AddServOps() override
-    {
-        Base::AddServOps();
-        Operations = int(ServOps.Count());
-        if (FailAt < 0)
-            return Operations;
-        QList<TServOp> ops;
-        for (qsizetype i = 0; i < ServOps.Count(); ++i)
-            ops << ServOps.Item(i);
-        ops.insert(qMin<qsizetype>(FailAt, ops.size()),
-                   TServOp(TServOp::Statement, u"Сбой"_s, u"UPDATE detail SET no_such_column = 1"_s));
-        ServOps.Clear();
-        for (const TServOp& op : ops)
-            ServOps.Add(op);
-        return int(ServOps.Count());
-    }
-};
 
 // The list table of each kind of the tests, with the columns its load does not touch.
 struct TKindCase {
@@ -81,12 +51,6 @@ TKindCase KindCase(const QString& name)
             "loaded_file_date"_s};
 }
 
-class QuietView : public TTextProgressView {
-public:
-    void SetStage(const QString&) override {}
-    void SetProgress(int, int) override {}
-};
-
 }  // namespace
 
 class TestFailedLoads : public QObject {
@@ -107,21 +71,7 @@ class TestFailedLoads : public QObject {
     // and their work tables, which record the load by design, and the list's outcome columns.
     QMap<QString, QString> State()
     {
-        QMap<QString, QString> state;
-        for (const QString& database : {db_->loaderDatabase(), db_->shopDatabase()}) {
-            QStringList tables;
-            for (TDbQuery q = check_.Query(u"SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = '"_s +
-                                           database + u"' AND TABLE_NAME <> 'upload_sessions' AND TABLE_NAME NOT LIKE "
-                                                      "'upload\\_session\\_%' AND TABLE_NAME <> '"_s +
-                                           kind_.table + u"'"_s);
-                 q.Next();)
-                tables << q.Text(0);
-            for (const QString& table : std::as_const(tables)) {
-                const QString name = database + u"."_s + table;
-                TDbQuery q = check_.Query(u"CHECKSUM TABLE "_s + name);
-                state[name] = q.Next() ? q.Text(1) : u"?"_s;
-            }
-        }
+        QMap<QString, QString> state = TableChecksums(check_, *db_, {kind_.table});
         state[kind_.table] = Value(u"SELECT CRC32(CONCAT_WS('|', "_s + kind_.fixedColumns + u")) FROM "_s + kind_.table);
         return state;
     }
@@ -249,16 +199,7 @@ private Q_SLOTS:
 
         db_ = std::make_unique<TestDatabase>();
         check_.Open(db_->connectionString());
-        db_->runScript(db_->shopDatabase(),
-                       {u"INSERT INTO _languages (lng_id, lng_name, lng_default) VALUES ('ru', 'Русский', 1), "
-                        "('en', 'English', 0)"_s});
-        session_ = std::make_unique<TDbSession>();
-        session_->DBConnectionString = db_->connectionString();
-        session_->DBUsername = db_->account().user;
-        session_->IM_Base = db_->shopDatabase();
-        session_->AccessMode = u"all"_s;
-        session_->Connection().Open(db_->connectionString());
-        DbSession().IM_Base = db_->shopDatabase();
+        session_ = LoaderSession(*db_);
     }
     void cleanupTestCase()
     {

@@ -12,6 +12,7 @@
 #include "loaders/pricelistdata.h"
 #include "loading/loadjob.h"
 #include "loading/sessionhelper.h"
+#include "failedloadfixture.h"
 #include "recordingprompts.h"
 #include "testdatabase.h"
 
@@ -24,45 +25,11 @@ using namespace velmar;
 using namespace Qt::StringLiterals;
 using velmar::test::RecordingPrompts;
 using velmar::test::TestDatabase;
+using namespace velmar::test;
 
 namespace {
 
-// A loader with a statement that fails inserted before operation FailAt (after the last
-// one when FailAt is the count).
-template <typename List>
-class Failing : public List {
-public:
-    using List::List;
-
-    int AddServOps() override
-    {
-        List::AddServOps();
-        TServOps& servOps = this->ServOps;
-        Operations = int(servOps.Count());
-        if (FailAt < 0)
-            return Operations;
-        QList<TServOp> ops;
-        for (qsizetype i = 0; i < servOps.Count(); ++i)
-            ops << servOps.Item(i);
-        ops.insert(qMin<qsizetype>(FailAt, ops.size()),
-                   TServOp(TServOp::Statement, u"Сбой"_s, u"UPDATE detail SET no_such_column = 1"_s));
-        servOps.Clear();
-        for (const TServOp& op : ops)
-            servOps.Add(op);
-        return int(servOps.Count());
-    }
-
-    inline static int FailAt = -1;
-    inline static int Operations = 0;
-};
-
 using FailingPriceList = Failing<TPricelistData>;
-
-class QuietView : public TTextProgressView {
-public:
-    void SetStage(const QString&) override {}
-    void SetProgress(int, int) override {}
-};
 
 }  // namespace
 
@@ -82,20 +49,7 @@ class TestFailedPriceLoads : public QObject {
     // and their work tables, which record the load by design, and the list's outcome columns.
     QMap<QString, QString> State()
     {
-        QMap<QString, QString> state;
-        for (const QString& database : {db_->loaderDatabase(), db_->shopDatabase()}) {
-            QStringList tables;
-            for (TDbQuery q = check_.Query(u"SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = '"_s +
-                                           database + u"' AND TABLE_NAME <> 'upload_sessions' AND TABLE_NAME NOT LIKE "
-                                                      "'upload\\_session\\_%' AND TABLE_NAME <> 'detaillist' AND TABLE_NAME <> 'pricelist'"_s);
-                 q.Next();)
-                tables << q.Text(0);
-            for (const QString& table : std::as_const(tables)) {
-                const QString name = database + u"."_s + table;
-                TDbQuery q = check_.Query(u"CHECKSUM TABLE "_s + name);
-                state[name] = q.Next() ? q.Text(1) : u"?"_s;
-            }
-        }
+        QMap<QString, QString> state = TableChecksums(check_, *db_, {u"detaillist"_s, u"pricelist"_s});
         state[u"detaillist"_s] = Value(u"SELECT CRC32(CONCAT_WS('|', detaillist_id, name, datafile_id, tablename, "
                                        "col_detail_code, col_producer, refresh_date, loaded_file_date)) FROM detaillist"_s);
         return state;
@@ -182,16 +136,7 @@ private Q_SLOTS:
 
         db_ = std::make_unique<TestDatabase>();
         check_.Open(db_->connectionString());
-        db_->runScript(db_->shopDatabase(),
-                       {u"INSERT INTO _languages (lng_id, lng_name, lng_default) VALUES ('ru', 'Русский', 1), "
-                        "('en', 'English', 0)"_s});
-        session_ = std::make_unique<TDbSession>();
-        session_->DBConnectionString = db_->connectionString();
-        session_->DBUsername = db_->account().user;
-        session_->IM_Base = db_->shopDatabase();
-        session_->AccessMode = u"all"_s;
-        session_->Connection().Open(db_->connectionString());
-        DbSession().IM_Base = db_->shopDatabase();
+        session_ = LoaderSession(*db_);
     }
     void cleanupTestCase()
     {
