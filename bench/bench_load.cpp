@@ -21,6 +21,7 @@
 #include "loading/loadjob.h"
 #include "sources/filedata.h"
 #include "sources/sourcereader.h"
+#include "stageclock.h"
 #include "testdatabase.h"
 
 #include <QCoreApplication>
@@ -40,6 +41,7 @@
 #include <map>
 
 using namespace velmar;
+using namespace velmar::bench;
 using velmar::test::TestDatabase;
 
 namespace {
@@ -159,63 +161,6 @@ void WriteXlsx(const QString& path, const QString& sheetXmlPath, int rows)
 }
 
 // Peak resident memory since the last reset, in MB.
-double PeakRssMb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    status.open(QIODevice::ReadOnly);
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').front().toDouble() / 1024;
-    }
-    return 0;
-}
-
-void ResetPeakRss()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
-
-const QString ReadingStage = QStringLiteral("Чтение файла...");
-const QString CheckStage = QStringLiteral("Проверка корректности разметки колонок...");
-
-// When each stage of a load began, on one clock; kept by the bench, the view goes with
-// the load.
-struct TStageTimes {
-    QElapsedTimer clock;
-    QMutex mutex;
-    QHash<QString, qint64> starts;
-    QString firstOperation;  // the first stage after the checks
-    bool checked = false;
-};
-
-class TStageClock : public IProgressView {
-public:
-    explicit TStageClock(TStageTimes& times) : times_(times) {}
-    void ShowMainPage() override {}
-    void ShowErrorPage(const QString&) override {}
-    void ShowMergePage() override {}
-    void SetProgress(int, int) override {}
-    void ShowProgressBar(bool) override {}
-    void SetStage(const QString& text) override
-    {
-        QMutexLocker lock(&times_.mutex);
-        if (times_.starts.contains(text))
-            return;
-        times_.starts.insert(text, times_.clock.nsecsElapsed());
-        if (times_.checked && times_.firstOperation.isEmpty())
-            times_.firstOperation = text;
-        if (text == CheckStage)
-            times_.checked = true;
-    }
-    void SetTableName(const QString&) override {}
-    void SetPricelistName(const QString&) override {}
-
-private:
-    TStageTimes& times_;
-};
-
 struct TShop {
     TestDatabase db;
     int listId = 0;

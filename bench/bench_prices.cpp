@@ -18,6 +18,7 @@
 #include "loaders/listkinds.h"
 #include "loading/listdata.h"
 #include "loading/loadjob.h"
+#include "stageclock.h"
 #include "testdatabase.h"
 
 #include <QCoreApplication>
@@ -37,6 +38,7 @@
 #include <map>
 
 using namespace velmar;
+using namespace velmar::bench;
 using velmar::test::TestDatabase;
 
 namespace {
@@ -155,24 +157,6 @@ void WriteXlsx(const QString& path, const QString& sheetXmlPath, int rows)
     QFile::remove(sheetXmlPath);
 }
 
-double PeakRssMb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    status.open(QIODevice::ReadOnly);
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').front().toDouble() / 1024;
-    }
-    return 0;
-}
-
-void ResetPeakRss()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
-
 double Seconds(const std::function<void()>& step)
 {
     QElapsedTimer timer;
@@ -180,43 +164,6 @@ double Seconds(const std::function<void()>& step)
     step();
     return double(timer.nsecsElapsed()) / 1e9;
 }
-
-const QString ReadingStage = QStringLiteral("Чтение файла...");
-const QString CheckStage = QStringLiteral("Проверка корректности разметки колонок...");
-
-struct TStageTimes {
-    QElapsedTimer clock;
-    QMutex mutex;
-    QHash<QString, qint64> starts;
-    QString firstOperation;  // the first stage after the checks
-    bool checked = false;
-};
-
-class TStageClock : public IProgressView {
-public:
-    explicit TStageClock(TStageTimes& times) : times_(times) {}
-    void ShowMainPage() override {}
-    void ShowErrorPage(const QString&) override {}
-    void ShowMergePage() override {}
-    void SetProgress(int, int) override {}
-    void ShowProgressBar(bool) override {}
-    void SetStage(const QString& text) override
-    {
-        QMutexLocker lock(&times_.mutex);
-        if (times_.starts.contains(text))
-            return;
-        times_.starts.insert(text, times_.clock.nsecsElapsed());
-        if (times_.checked && times_.firstOperation.isEmpty())
-            times_.firstOperation = text;
-        if (text == CheckStage)
-            times_.checked = true;
-    }
-    void SetTableName(const QString&) override {}
-    void SetPricelistName(const QString&) override {}
-
-private:
-    TStageTimes& times_;
-};
 
 // A shop with the producers of the rows and a price list of provider 1 on the file,
 // attached to the provider so that the discount groups get their rates.
