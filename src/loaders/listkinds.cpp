@@ -8,6 +8,7 @@
 #include "loaders/detaillistdata.h"
 #include "loaders/pricelistdata.h"
 #include "loaders/replacelistdata.h"
+#include "loaders/updpricelistdata.h"
 #include "sources/filedata.h"
 
 namespace velmar {
@@ -93,6 +94,19 @@ std::optional<TListKind> FindListKind(TListKindId id)
                                               QStringLiteral("\" является файлом обновления прайс-листа и не "
                                                              "загружается как прайс-лист."));
                              return std::make_unique<TPricelistData>(record, std::move(file));
+                         }};
+    case TListKindId::PriceUpdate:
+        return TListKind{QStringLiteral("pricelist"), QStringLiteral("Загрузка обновления прайс-листа"), true,
+                         ProducerProviderFields(QStringLiteral("pricelist")),
+                         [](TListRecord* record, std::unique_ptr<TFileData> file) -> std::unique_ptr<TListData> {
+                             // The updated list is the one the data-file record names; without it
+                             // the merge would have no positions to match.
+                             const int updated = file ? file->UpdatedPricelistId() : 0;
+                             if (updated <= 0)
+                                 throw TError(QStringLiteral("Файл \"") + (file ? file->FileName() : QString()) +
+                                              QStringLiteral("\" не указывает обновляемый прайс-лист: обновление "
+                                                             "не загружается."));
+                             return std::make_unique<TUpdPricelistData>(record, std::move(file), updated);
                          }};
     }
     return std::nullopt;

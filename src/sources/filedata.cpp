@@ -60,7 +60,8 @@ QString FindCompanion(const QFileInfo& table, const QString& extension)
 TFileData::TFileData(const QString& fileName, const QVariant& isUpdate)
     : fileName_(fileName.trimmed()),
       isUpdate_(!isUpdate.isNull() && isUpdate.toInt() == 1),
-      updatesPricelist_(!isUpdate.isNull())
+      updatesPricelist_(!isUpdate.isNull()),
+      updatedPricelistId_(isUpdate.isNull() ? 0 : isUpdate.toInt())
 {
 }
 

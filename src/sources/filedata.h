@@ -32,6 +32,8 @@ public:
     // The record's `isupdate` is set at all: the file updates a price list (whose id it
     // holds) and is no price list of its own.
     bool UpdatesPricelist() const { return updatesPricelist_; }
+    // The id of the price list an update file updates; 0 when the record names none.
+    int UpdatedPricelistId() const { return updatedPricelistId_; }
 
     bool IsExcel() const;
     bool IsText() const;
@@ -57,6 +59,7 @@ private:
     QString fileName_;
     bool isUpdate_ = false;
     bool updatesPricelist_ = false;
+    int updatedPricelistId_ = 0;
 };
 
 }  // namespace velmar
