@@ -3,6 +3,7 @@
 #include "app/dbsession.h"
 #include "app/error.h"
 #include "app/sqltext.h"
+#include "columns/listrecord.h"
 #include "loaders/articlesdata.h"
 #include "loaders/crosslistdata.h"
 #include "loaders/detaillistdata.h"
@@ -97,12 +98,22 @@ std::optional<TListKind> FindListKind(TListKindId id)
                          }};
     case TListKindId::PriceUpdate:
         return TListKind{QStringLiteral("pricelist"), QStringLiteral("Загрузка обновления прайс-листа"), true,
-                         ProducerProviderFields(QStringLiteral("pricelist")),
+                         [](const TDbSession& session, int listId) {
+                             // Also the price list the update file names, NULL when there is none.
+                             QString sql = ProducerProviderFields(QStringLiteral("pricelist"))(session, listId);
+                             sql.replace(QStringLiteral(" FROM pricelist l "),
+                                         QStringLiteral(", (SELECT u.pricelist_id FROM datafile f INNER JOIN pricelist u "
+                                                        "ON u.pricelist_id = f.isupdate WHERE f.datafile_id = "
+                                                        "l.datafile_id) AS UPDATED_PRICELIST FROM pricelist l "));
+                             return sql;
+                         },
                          [](TListRecord* record, std::unique_ptr<TFileData> file) -> std::unique_ptr<TListData> {
                              // The updated list is the one the data-file record names; without it
                              // the merge would have no positions to match.
                              const int updated = file ? file->UpdatedPricelistId() : 0;
-                             if (updated <= 0)
+                             const bool unknown = record && record->Has(QStringLiteral("UPDATED_PRICELIST")) &&
+                                                  record->IsNull(QStringLiteral("UPDATED_PRICELIST"));
+                             if (updated <= 0 || unknown)
                                  throw TError(QStringLiteral("Файл \"") + (file ? file->FileName() : QString()) +
                                               QStringLiteral("\" не указывает обновляемый прайс-лист: обновление "
                                                              "не загружается."));

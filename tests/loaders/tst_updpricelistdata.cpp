@@ -121,7 +121,7 @@ private Q_SLOTS:
     // The updated list holds A1 and A2 of MAHLE with stock, minimum, comment and article.
     void init()
     {
-        for (const char* table : {"detail", "producers", "producer_names", "pricelist", "price_raw", "provider",
+        for (const char* table : {"datafile", "detail", "producers", "producer_names", "pricelist", "price_raw", "provider",
                                   "provider_articles", "tmptbl_prdgrp", "providers_prices", "provprodgrp_rate"})
             conn_.Execute(u"TRUNCATE TABLE "_s + QLatin1String(table));
         conn_.Execute(u"INSERT INTO producers (prd_id, prd_name, prd_oem, isnew) VALUES (1, 'MAHLE', 0, 0),"
@@ -152,7 +152,27 @@ private Q_SLOTS:
             }
             QVERIFY2(refused, qPrintable(mark.toString()));
         }
-        auto list = kind.create(&record, std::make_unique<TFileData>(u"/tmp/upd.xls"_s, QVariant(5)));
+
+        // A mark that names no price list is refused too.
+        conn_.Execute(u"INSERT INTO datafile (datafile_id, filename, isupdate) VALUES (1, '/tmp/upd.xls', 99)"_s);
+        AddUpdateList(u"datafile_id = 1"_s);
+        const auto loadRecord = [&](TListRecord& r) {
+            r.Load(conn_, u"pricelist"_s, u"pricelist_id"_s, kUpdateList, kind.extraSelect(DbSession(), kUpdateList));
+        };
+        TListRecord unknown;
+        loadRecord(unknown);
+        bool refused = false;
+        try {
+            kind.create(&unknown, std::make_unique<TFileData>(u"/tmp/upd.xls"_s, QVariant(99)));
+        } catch (const TError& e) {
+            refused = e.Message().contains(u"обновляемый прайс-лист"_s);
+        }
+        QVERIFY(refused);
+
+        conn_.Execute(u"UPDATE datafile SET isupdate = 5"_s);
+        TListRecord known;
+        loadRecord(known);
+        auto list = kind.create(&known, std::make_unique<TFileData>(u"/tmp/upd.xls"_s, QVariant(5)));
         QCOMPARE(list->GetListId(true), 5);
         QCOMPARE(list->GetClassName(), u"TUpdPricelistData"_s);
         QVERIFY(!list->HasLoadedFileDate());
