@@ -178,6 +178,29 @@ private Q_SLOTS:
         QVERIFY(!list->HasLoadedFileDate());
     }
 
+    // By supplier article the provider is required, as for price lists.
+    void articleModeNeedsProvider_data()
+    {
+        QTest::addColumn<QString>("settings");
+        QTest::addColumn<QString>("missing");
+        QTest::newRow("no provider") << u"col_artikul_provider = 'ART', load_mode = 1"_s << u"Поставщик"_s;
+        QTest::newRow("provider") << u"col_artikul_provider = 'ART', load_mode = 1, for_provider = 1, provider_id = 7"_s
+                                  << QString();
+    }
+    void articleModeNeedsProvider()
+    {
+        QFETCH(QString, settings);
+        QFETCH(QString, missing);
+        AddUpdateList(settings);
+        TListRecord record;
+        record.Load(conn_, u"pricelist"_s, u"pricelist_id"_s, kUpdateList,
+                    FindListKind(TListKindId::PriceUpdate)->extraSelect(DbSession(), kUpdateList));
+        TUpdPricelistData list(&record, nullptr, kUpdated);
+        list.LoadSettings();
+        const TSelCol* col = list.Columns.MissingMandatory();
+        QCOMPARE(col ? col->Caption : QString(), missing);
+    }
+
     // The snapshot and the merge of mode 0, producer from the file and a constant.
     void mergeStatements_data()
     {
