@@ -10,6 +10,7 @@
 #include "columns/listrecord.h"
 #include "loaders/listkinds.h"
 #include "loaders/pricelistdata.h"
+#include "loaders/updpricelistdata.h"
 #include "loading/loadjob.h"
 #include "loading/sessionhelper.h"
 #include "failedloadfixture.h"
@@ -30,6 +31,7 @@ using namespace velmar::test;
 namespace {
 
 using FailingPriceList = Failing<TPricelistData>;
+using FailingPriceUpdate = Failing<TUpdPricelistData>;
 
 }  // namespace
 
@@ -106,6 +108,42 @@ class TestFailedPriceLoads : public QObject {
         if (message)
             *message = job.Message();
         return finished ? job.Outcome() : TLoadJob::TOutcome::Running;
+    }
+
+    // Update list 20 of price list 9 by supplier article, clearing the stock first; the
+    // prices file's codes are the provider's articles, and every position has stock.
+    void SeedUpdate()
+    {
+        SeedPrices();
+        for (const char* sql :
+             {"DELETE FROM detail", "DELETE FROM provider_articles",
+              "UPDATE price_raw SET det_exist = '5' WHERE pricelist_id = 9",
+              "INSERT INTO detail (detail_id, code, prd_id) VALUES (1, 'OC90', 1)",
+              "INSERT INTO provider_articles (pra_prl_id, pra_detail_id, pra_provider_id, pra_article) VALUES "
+              "(1, 1, 7, 'OC90')"})
+            check_.Execute(QString::fromUtf8(sql));
+        check_.Execute(u"INSERT INTO datafile (datafile_id, filename, isupdate) VALUES (5, '"_s + prices_ + u"', 9)"_s);
+        check_.Execute(u"INSERT INTO pricelist (pricelist_id, datafile_id, name, tablename, col_artikul_provider, "
+                       "col_price_prov, provider_id, for_provider, load_mode, clrest) VALUES (20, 5, 'Обновление', "
+                       "'prices.csv', 'CODE', 'PRICE', 7, 1, 1, 1)"_s);
+    }
+
+    QString Stock()
+    {
+        return Value(u"SELECT GROUP_CONCAT(CONCAT_WS(':', code, price_prov, IFNULL(det_exist, '-')) ORDER BY code) "
+                     "FROM price_raw WHERE pricelist_id = 9"_s);
+    }
+
+    TLoadJob::TOutcome LoadUpdate()
+    {
+        TListKind kind = *FindListKind(TListKindId::PriceUpdate);
+        kind.create = [](TListRecord* record, std::unique_ptr<TFileData> file) -> std::unique_ptr<TListData> {
+            const int updated = file->UpdatedPricelistId();
+            return std::make_unique<FailingPriceUpdate>(record, std::move(file), updated);
+        };
+        TLoadJob job(*session_, kind, 20, [](const TLoadTitles&) { return std::make_unique<QuietView>(); });
+        job.Execute();
+        return job.WaitFinished() ? job.Outcome() : TLoadJob::TOutcome::Running;
     }
 
 private Q_SLOTS:
@@ -185,6 +223,28 @@ private Q_SLOTS:
                          u"BOSCH:G1,KNECHT:G1,MAHLE:G2,ZETA:G3"_s,
                      qPrintable(where));
         }
+    }
+
+    // An update by supplier article that fails at any step, after the stock clearing too,
+    // leaves the price list's stock as it was.
+    void updateFailureKeepsTheStock()
+    {
+        RecordingPrompts prompts;
+        SeedUpdate();
+        const QString before = Stock();
+        QCOMPARE(before, u"OC90:10.00:5,OLD1:20.00:5,OLD2:30.00:5"_s);
+        QCOMPARE(LoadUpdate(), TLoadJob::TOutcome::Loaded);
+        QCOMPARE(Stock(), u"OC90:11.00:-,OLD1:20.00:-,OLD2:30.00:-"_s);
+        QVERIFY(FailingPriceUpdate::Operations > 5);
+
+        for (int step = 0; step <= FailingPriceUpdate::Operations; ++step) {
+            const QString where = u"failure before operation %1"_s.arg(step);
+            SeedUpdate();
+            FailingPriceUpdate::FailAt = step;
+            QVERIFY2(LoadUpdate() == TLoadJob::TOutcome::Failed, qPrintable(where));
+            QVERIFY2(Stock() == before, qPrintable(where + u": "_s + Stock()));
+        }
+        FailingPriceUpdate::FailAt = -1;
     }
 
     void priceListCancelAtTheEnd()
