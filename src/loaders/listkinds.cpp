@@ -97,7 +97,8 @@ std::optional<TListKind> FindListKind(TListKindId id)
                              return std::make_unique<TPricelistData>(record, std::move(file));
                          }};
     case TListKindId::PriceUpdate:
-        return TListKind{QStringLiteral("pricelist"), QStringLiteral("Загрузка обновления прайс-листа"), true,
+        // Not subject to the update-only minutes: an update records no file date to compare.
+        return TListKind{QStringLiteral("pricelist"), QStringLiteral("Загрузка обновления прайс-листа"), false,
                          [](const TDbSession& session, int listId) {
                              // Also the price list the update file names, NULL when there is none.
                              QString sql = ProducerProviderFields(QStringLiteral("pricelist"))(session, listId);
