@@ -1,7 +1,6 @@
 #include "loaders/updpricelistdata.h"
 
 #include "app/sqltext.h"
-#include "app/startup.h"
 #include "columns/selcolclrest.h"
 
 namespace velmar {
@@ -76,7 +75,9 @@ int TUpdPricelistData::AddServOps()
     const TSelCol& producer = *ProducerColumn;
     const QString temp = GetTempTableName();
     const QString listId = QString::number(GetListId(true));
-    const QString work = App().IsDebugMode ? QStringLiteral(" ") : QStringLiteral(" TEMPORARY ");
+    // Temporary also in a debug run: a table kept for inspection would end the load's
+    // transaction when it is made.
+    const QString work = QStringLiteral(" TEMPORARY ");
 
     AddProducerNamesStep();
     AddNewProducerSteps(producer);
@@ -93,9 +94,7 @@ int TUpdPricelistData::AddServOps()
     // The merge table of an earlier update on this connection goes; as a temporary table
     // its drop does not end the load transaction.
     ServOps.Add(TServOp(TServOp::Statement, QStringLiteral("Удаление выборки из прайса..."),
-                        (App().IsDebugMode ? QStringLiteral("DROP TABLE IF EXISTS ")
-                                           : QStringLiteral("DROP TEMPORARY TABLE IF EXISTS ")) +
-                            kWorkTable));
+                        QStringLiteral("DROP TEMPORARY TABLE IF EXISTS ") + kWorkTable));
 
     if (!DiscountGroupColumn->FileColumn.isEmpty()) {
         if (DiscountGroupColumn->RefKeys.Count() > 0)
