@@ -1,0 +1,106 @@
+#include "app/ui/commandset.h"
+
+#include "app/ui/mainform.h"
+
+#include <QAction>
+
+namespace velmar {
+
+QAction* TCommandSet::Declare(const TSpec& spec)
+{
+    if (TCommand* existing = Find(spec.name))
+        return existing->action;
+    auto* action = new QAction(spec.caption, this);
+    action->setObjectName(spec.name);
+    if (!spec.shortcut.isEmpty())
+        action->setShortcut(spec.shortcut);
+    if (!spec.hint.isEmpty())
+        action->setStatusTip(spec.hint);
+    action->setEnabled(false);
+    connect(action, &QAction::triggered, this, [this, name = spec.name] { Trigger(name); });
+    commands_[spec.name] = TCommand{spec, action, {}, {}};
+    order_ << spec.name;
+    return action;
+}
+
+QAction* TCommandSet::Action(const QString& name) const
+{
+    const TCommand* command = Find(name);
+    return command ? command->action : nullptr;
+}
+
+const TCommandSet::TSpec* TCommandSet::Spec(const QString& name) const
+{
+    const TCommand* command = Find(name);
+    return command ? &command->spec : nullptr;
+}
+
+QStringList TCommandSet::Names() const
+{
+    return order_;
+}
+
+void TCommandSet::SetHandler(const QString& name, std::function<void()> handler)
+{
+    if (TCommand* command = Find(name))
+        command->handler = std::move(handler);
+}
+
+void TCommandSet::SetRule(const QString& name, std::function<TCommandState()> rule)
+{
+    if (TCommand* command = Find(name))
+        command->rule = std::move(rule);
+}
+
+bool TCommandSet::HasHandler(const QString& name) const
+{
+    const TCommand* command = Find(name);
+    return command && command->handler;
+}
+
+bool TCommandSet::Run(const QString& name)
+{
+    Update();
+    const TCommand* command = Find(name);
+    if (!command || !command->action->isEnabled())
+        return false;
+    Trigger(name);
+    return true;
+}
+
+void TCommandSet::Update()
+{
+    for (auto& [name, command] : commands_) {
+        const TCommandState state = command.rule ? command.rule() : TCommandState{};
+        command.action->setVisible(state.visible);
+        command.action->setEnabled(state.enabled && state.visible && command.handler);
+    }
+}
+
+TCommandSet::TCommand* TCommandSet::Find(const QString& name)
+{
+    auto it = commands_.find(name);
+    return it == commands_.end() ? nullptr : &it->second;
+}
+
+const TCommandSet::TCommand* TCommandSet::Find(const QString& name) const
+{
+    auto it = commands_.find(name);
+    return it == commands_.end() ? nullptr : &it->second;
+}
+
+void TCommandSet::Trigger(const QString& name)
+{
+    // Copied: a handler may replace itself or reopen the window's data.
+    const TCommand* command = Find(name);
+    if (!command || !command->handler)
+        return;
+    const std::function<void()> handler = command->handler;
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        TMainForm::ShowUnhandledError(e);
+    }
+}
+
+}  // namespace velmar
