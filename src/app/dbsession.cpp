@@ -12,11 +12,6 @@ namespace {
 // attempt without a login fails unless a developer has set one up.
 const QString NoLoginConnectionString = QStringLiteral("DSN=velmar_debug");
 
-QString ErrorText(const std::exception& e)
-{
-    return QString::fromUtf8(e.what());
-}
-
 }  // namespace
 
 TDbSession::TDbSession(QObject* parent)

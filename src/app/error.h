@@ -20,4 +20,10 @@ private:
     std::string utf8_;
 };
 
+// The text of any error, as the operator reads it.
+inline QString ErrorText(const std::exception& e)
+{
+    return QString::fromUtf8(e.what());
+}
+
 }  // namespace velmar

@@ -2,6 +2,7 @@
 
 #include "app/applog.h"
 #include "app/automatize.h"
+#include "app/commandavailability.h"
 #include "app/config.h"
 #include "app/dbsession.h"
 #include "app/operatorprompts.h"
@@ -28,11 +29,6 @@ namespace {
 constexpr int ResumeQuestionMs = 20000;
 // The after-load confirmation of an unattended run closes itself with OK after this long.
 constexpr int UnattendedSaveMs = 1000;
-
-QString ErrorText(const std::exception& e)
-{
-    return QString::fromUtf8(e.what());
-}
 
 QString UpdateModeName(int mode)
 {
@@ -113,11 +109,12 @@ QDateTime GetFileWriteTime(const QString& path)
     return QDateTime::fromSecsSinceEpoch(info.st_mtim.tv_sec, Qt::UTC);
 }
 
-std::unique_ptr<TSessionHelper> ResumeInterruptedSession(TDbSession& session, const QString& listTable, int listId)
+std::unique_ptr<TSessionHelper> AskResumeInterrupted(TDbSession& session,
+                                                     const std::function<TResumeChoice(const TSessionHelper&)>& choose)
 {
     TDbConnection& connection = session.Connection();
     DropAbandonedWorkTables(connection);
-    // Sessions of other lists stay taken until the search ends, so that it moves past them.
+    // Sessions left alone stay taken until the search ends, so that it moves past them.
     std::vector<std::unique_ptr<TSessionHelper>> others;
     while (std::unique_ptr<TSessionHelper> found = TSessionHelper::FindInterrupted(connection, session.DBUsername)) {
         // A session whose stored rows are gone (its work table dropped by hand, or a crash
@@ -126,8 +123,13 @@ std::unique_ptr<TSessionHelper> ResumeInterruptedSession(TDbSession& session, co
             found->CloseSession();
             continue;
         }
-        if (found->TableName() != listTable || found->ListId() != listId) {
+        const TResumeChoice choice = choose(*found);
+        if (choice == TResumeChoice::Leave) {
             others.push_back(std::move(found));
+            continue;
+        }
+        if (choice == TResumeChoice::Discard) {
+            found->CloseSession();
             continue;
         }
         const int answer = OperatorPrompts().MessageBox(
@@ -139,6 +141,13 @@ std::unique_ptr<TSessionHelper> ResumeInterruptedSession(TDbSession& session, co
         found->CloseSession();
     }
     return nullptr;
+}
+
+std::unique_ptr<TSessionHelper> ResumeInterruptedSession(TDbSession& session, const QString& listTable, int listId)
+{
+    return AskResumeInterrupted(session, [&](const TSessionHelper& found) {
+        return found.TableName() == listTable && found.ListId() == listId ? TResumeChoice::Ask : TResumeChoice::Leave;
+    });
 }
 
 TLoadJob::TLoadJob(TDbSession& session, TListKind kind, int listId, TProgressViewFactory createView,
@@ -264,6 +273,13 @@ void TLoadJob::Start()
     if (const TSelCol* missing = loader_->Columns.MissingMandatory())
         throw TError(QStringLiteral("Разметка листа не завершена: не задана обязательная колонка \"") +
                      missing->Caption + QStringLiteral("\"."));
+    const bool update = loader_->FileData && loader_->FileData->UpdatesPricelist();
+    if (!update && !MappingComplete(kind_.table, [this](const QString& f) {
+            return record_.Has(f) ? record_.Text(f) : QString();
+        }))
+        throw TError(QStringLiteral("Разметка листа не завершена: нужны колонка кода детали и производитель "
+                                    "(колонка или постоянный), а для прайс-листа - или колонка артикула "
+                                    "поставщика и постоянный поставщик."));
     TLoadTitles titles{kind_.caption, record_.Text(QStringLiteral("name")),
                        loader_->FileData ? QFileInfo(loader_->FileData->FileName()).fileName() : QString(),
                        loader_->GetTableDisplayName()};
@@ -295,7 +311,10 @@ bool TLoadJob::ConfirmSave()
     QString text = QStringLiteral(
         "Загрузка прошла успешно.\r\n\r\nЧтобы посмотреть, что загрузилось, нажмите \"Показать\".\r\nДля сохранения "
         "результатов загрузки в базе данных нажмите \"Сохранить\".\r\nДля отмены загрузки нажмите \"Отмена\".");
-    if (Config().ShowPricePosCountDiff && loader_->GetClassName() == QLatin1String("TPricelistData"))
+    const bool counted = Config().ShowPricePosCountDiff && loader_->GetClassName() == QLatin1String("TPricelistData");
+    if (confirmer_)
+        return confirmer_({text, counted ? thread_->PositionLine() : QString(), unattended, kind_.table, listId_});
+    if (counted)
         text += QStringLiteral("\r\n\r\n") + thread_->PositionLine();
     const int answer = OperatorPrompts().MessageBox(text, AfterLoadCaption(),
                                                     mb::OkCancel | mb::IconInformation,

@@ -41,6 +41,15 @@ struct TLoadTitles {
     QString tableName;  // the table's display name
 };
 
+// What the question after a successful load shows, and of which list.
+struct TAfterLoadQuestion {
+    QString text;
+    QString positions;  // "Позиций в файле/в базе/новых: ..." when counted, else empty
+    bool unattended = false;
+    QString listTable;
+    int listId = 0;
+};
+
 // The server time of the last load start ("select NOW() + 0"), kept for the whole run.
 QString& StartTimeStamp();
 
@@ -50,6 +59,19 @@ QString FormatSqlDateTime(const QDateTime& time);
 // time when the file cannot be read. Both come back as wall-clock values in a UTC
 // QDateTime, the way `loaded_file_date` stores them.
 QDateTime GetFileWriteTime(const QString& path);
+
+// What the search for interrupted sessions does with one it found.
+enum class TResumeChoice {
+    Ask,      // the resume question decides
+    Leave,    // left for its own load
+    Discard,  // closed without a question
+};
+// The first interrupted session of this user that the operator wants resumed (asked with
+// the resume question, which when unanswered resumes after one attempt and drops after
+// more), taken over; nullptr when none is left. Sessions whose list or stored rows are gone
+// are discarded on the way.
+std::unique_ptr<TSessionHelper> AskResumeInterrupted(TDbSession& session,
+                                                     const std::function<TResumeChoice(const TSessionHelper&)>& choose);
 
 // An interrupted upload session of this list, taken over for a resume, decided as an
 // unanswered resume question decides (resumed after one attempt, dropped after more);
@@ -82,6 +104,11 @@ public:
 
     // Where the operator picks the producers the load created to merge; none when nobody can.
     void SetMergeChooser(IMergeChooser* chooser) { chooser_ = chooser; }
+    // The question after a successful load: true saves. Without one the operator prompts ask.
+    void SetSaveConfirmer(std::function<bool(const TAfterLoadQuestion&)> confirmer)
+    {
+        confirmer_ = std::move(confirmer);
+    }
     // A session found interrupted: the load continues it instead of starting a new one.
     void SetResumedSession(std::unique_ptr<TSessionHelper> session);
 
@@ -125,6 +152,7 @@ private:
     int listId_;
     TProgressViewFactory createView_;
     IMergeChooser* chooser_ = nullptr;
+    std::function<bool(const TAfterLoadQuestion&)> confirmer_;
 
     TListRecord record_;
     std::unique_ptr<TListData> loader_;

@@ -13,7 +13,10 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QTextStream>
+#include <QTranslator>
 
 using namespace velmar;
 
@@ -41,7 +44,11 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Norvex"));
     QApplication::setApplicationName(QStringLiteral("Velmar"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Velmar"));
+    // Qt's own buttons ("Yes", "Cancel"...) speak the program's language.
+    QTranslator qtTranslator;
+    if (qtTranslator.load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTranslator);
     QApplication::setApplicationVersion(AppVersion());
 
     QStringList arguments = QApplication::arguments().mid(1);

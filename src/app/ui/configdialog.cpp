@@ -1,5 +1,7 @@
 #include "app/ui/configdialog.h"
 
+#include "app/ui/windowplacement.h"
+
 #include "app/config.h"
 #include "columns/stringprocessor.h"
 
@@ -184,8 +186,7 @@ void TfrmConfig::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
-    if (const QScreen* s = screen())
-        move(s->availableGeometry().center() - rect().center());
+    CentreOnScreen(this);
 }
 
 void TfrmConfig::readConfig()

@@ -87,6 +87,8 @@ TSelectDBDlg::TSelectDBDlg(TProfileList& profiles, QWidget* parent)
     grid_->setObjectName(QStringLiteral("profileGrid"));
     grid_->setModel(sorted_);
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the read-only grid instead of walking its cells.
+    grid_->setTabKeyNavigation(false);
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
     grid_->setWordWrap(true);

@@ -1,5 +1,7 @@
 #include "app/ui/statusform.h"
 
+#include "app/ui/windowplacement.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
@@ -38,8 +40,7 @@ QString TfrmStatus::Text() const
 void TfrmStatus::ShowNow()
 {
     adjustSize();
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOnScreen(this);
     show();
     QCoreApplication::processEvents();
 }

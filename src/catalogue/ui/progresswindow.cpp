@@ -1,10 +1,12 @@
 #include "catalogue/ui/progresswindow.h"
 
 #include "app/startup.h"
+#include "app/ui/windowplacement.h"
 #include "app/utils.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -35,6 +37,7 @@ TProcessRepForm::TProcessRepForm(QWidget* mainWindow)
       mainWindow_(mainWindow)
 {
     setObjectName(QStringLiteral("ProcessRepForm"));
+    setFocusPolicy(Qt::StrongFocus);
     setWindowTitle(QStringLiteral("Загрузка прайс-листа"));
 
     pages_ = new QStackedWidget(this);
@@ -140,11 +143,9 @@ void TProcessRepForm::ShowPage(int index, int width, int height, bool continueVi
 {
     pages_->setCurrentIndex(index);
     continueBtn_->setVisible(continueVisible);
-    // The window stays vertically centred where it is: its top edge moves by half the
-    // change of height.
-    const int shift = (this->height() - height) / 2;
+    // A taller page must not push the buttons off the screen.
     setFixedSize(width, height);
-    move(x(), y() + shift);
+    CentreOnScreen(this);
 }
 
 void TProcessRepForm::ShowMainPage()
@@ -244,6 +245,18 @@ void TProcessRepForm::showEvent(QShowEvent* event)
     startTime_ = QDateTime::currentDateTime();
     lblTime_->setText(QStringLiteral("Время: ") + TimeOfDayText(0));
     animation_->setRange(0, 0);
+    // Focus on the window itself: a key pressed by chance must not cancel a load.
+    setFocus();
+}
+
+void TProcessRepForm::keyPressEvent(QKeyEvent* event)
+{
+    // Enter presses the default button while it is shown.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && continueBtn_->isVisible()) {
+        continueBtn_->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TProcessRepForm::closeEvent(QCloseEvent* event)

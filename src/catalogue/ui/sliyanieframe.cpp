@@ -206,6 +206,10 @@ void TSliyanieFrame::AddPair()
     RemoveFirst(lbxLishnie_, pair.Superfluous.prd_id);
     RemoveFirst(lbxSkemslit_, pair.Superfluous.prd_id);
     lbxSelected_->addItem(new TPairItem(pair));
+    // Removing the chosen item selects its neighbour: a second click would add a pair
+    // nobody chose.
+    lbxLishnie_->clearSelection();
+    lbxSkemslit_->clearSelection();
     UpdateButtons();
 }
 
@@ -217,6 +221,7 @@ void TSliyanieFrame::DelPair()
     InsertSorted(lbxLishnie_, item->Pair.Superfluous);
     InsertSorted(lbxSkemslit_, item->Pair.Superfluous);
     delete item;
+    lbxSelected_->clearSelection();
     UpdateButtons();
 }
 

@@ -107,6 +107,8 @@ private Q_SLOTS:
         QCOMPARE(Texts(left), (QStringList{u"alpha"_s, u"gamma"_s, u"Zeta"_s}));
         QCOMPARE(Texts(right), (QStringList{u"alpha"_s, u"gamma"_s, u"Zeta"_s}));
         QVERIFY(ok.isEnabled());
+        // Nothing stays chosen: a second click cannot add a pair nobody picked.
+        QVERIFY(!add->isEnabled());
 
         // The target stays available: pairs may form a chain, merged in the order chosen.
         Select(left, u"alpha"_s);
@@ -120,6 +122,7 @@ private Q_SLOTS:
         QVERIFY(del->isEnabled());
         QTest::mouseClick(del, Qt::LeftButton);
         QCOMPARE(Texts(selected), QStringList{u"alpha ---> gamma"_s});
+        QVERIFY(!del->isEnabled());
         QCOMPARE(Texts(left), (QStringList{u"Beta"_s, u"gamma"_s, u"Zeta"_s}));
         QCOMPARE(Texts(right), (QStringList{u"Beta"_s, u"gamma"_s, u"Zeta"_s}));
 
