@@ -1,5 +1,6 @@
 #include "app/ui/mainform.h"
 
+#include "app/applog.h"
 #include "app/automatize.h"
 #include "app/config.h"
 #include "app/dbsession.h"
@@ -402,8 +403,13 @@ void TMainForm::SetRules()
             return TCommandState{on, on};
         });
     }
-    for (const QString& name : {cmd::GoodsCategories, cmd::SelectDB, cmd::Help, cmd::About})
+    for (const QString& name : {cmd::GoodsCategories, cmd::Help, cmd::About})
         commands_->SetRule(name, [all] { return TCommandState{all(), all()}; });
+    // Without a connection the operator's mode is not known: the way to connect stays open.
+    commands_->SetRule(cmd::SelectDB, [connected, all] {
+        const bool on = all() || !connected();
+        return TCommandState{on, on};
+    });
 }
 
 TDataSet* TMainForm::CurrentSet() const
@@ -454,6 +460,7 @@ void TMainForm::Open()
                               mb::Ok | mb::IconInformation, 10000);
     if (Config().ExpandTree)
         fileTree_->expandAll();
+    commands_->Update();
 }
 
 bool TMainForm::OpenMainData()
@@ -658,6 +665,7 @@ void TMainForm::cmSelectDBExecute()
         OpenMainData();
         ShowConnectionState(ServerTypeName(session_.ServerType));
     }
+    commands_->Update();
 }
 
 void TMainForm::SelectDatabase()
@@ -699,6 +707,9 @@ bool TMainForm::event(QEvent* event)
         QTimer::singleShot(0, this, [this] {
             try {
                 ResumeInterruptedLoads();
+            } catch (const TDbError& e) {
+                // A lost connection is the keep-alive's to report; the sessions wait for the next start.
+                WriteAppLog(QStringLiteral("Возобновление прерванных загрузок"), ErrorText(e));
             } catch (const std::exception& e) {
                 ShowUnhandledError(e);
             }

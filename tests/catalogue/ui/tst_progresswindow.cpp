@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QThread>
 
@@ -70,18 +71,24 @@ private Q_SLOTS:
         form.show();
         form.move(100, 300);
         QCOMPARE(form.size(), QSize(433, 271));
-        const int top = form.y();
+        // Every page is centred on the screen, wholly on it, whatever moved the window.
+        const QRect screen = form.screen()->availableGeometry();
 
         form.ShowMergePage();
         QCOMPARE(form.ActivePageName(), QStringLiteral("sliyanie"));
         QCOMPARE(form.size(), QSize(504, 440));
-        QCOMPARE(form.y(), top - 84);
+        QVERIFY(screen.contains(form.geometry()));
+        QVERIFY(qAbs(form.geometry().center().x() - screen.center().x()) <= 1);
         QVERIFY(button(form, "ContinueBtn")->isVisible());
+        // Enter presses "Продолжить".
+        form.ContinueRequested = false;
+        QTest::keyClick(&form, Qt::Key_Return);
+        QVERIFY(form.ContinueRequested);
 
         form.ShowErrorPage(QStringLiteral("Средняя цена изменилась на 75%"));
         QCOMPARE(form.ActivePageName(), QStringLiteral("error"));
         QCOMPARE(form.size(), QSize(433, 271));
-        QCOMPARE(form.y(), top);
+        QVERIFY(qAbs(form.geometry().center().y() - screen.center().y()) <= 1);
         QCOMPARE(label(form, "lblError")->text(), QStringLiteral("Средняя цена изменилась на 75%"));
         QTest::mouseClick(button(form, "ContinueBtn"), Qt::LeftButton);
         QVERIFY(form.ContinueRequested);
