@@ -327,7 +327,7 @@ void TMainForm::BuildWindow()
 
 void TMainForm::PlaceCommands()
 {
-    std::map<QString, QMenu*> menus;
+    std::map<QString, QMenu*>& menus = menus_;
     for (const QString& title : {QStringLiteral("Файл"), QStringLiteral("Данные"), QStringLiteral("Прайс"),
                                  QStringLiteral("Справочники"), QStringLiteral("Справка")}) {
         QMenu* menu = menuBar()->addMenu(title);
@@ -491,10 +491,8 @@ void TMainForm::ApplyModeRestrictions()
         listTabs_->setTabVisible(tab, all);
     for (int column = 3; column < 8; ++column)
         fileTree_->setColumnHidden(column, !all);
-    for (QMenu* menu : menuBar()->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) {
-        if (menu->title() == QLatin1String("Справочники") || menu->title() == QLatin1String("Справка"))
-            menu->menuAction()->setVisible(all);
-    }
+    menus_[QStringLiteral("Справочники")]->menuAction()->setVisible(all);
+    menus_[QStringLiteral("Справка")]->menuAction()->setVisible(all);
 }
 
 void TMainForm::UpdateWebSource()

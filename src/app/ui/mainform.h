@@ -11,6 +11,7 @@
 #include <memory>
 
 class QLabel;
+class QMenu;
 class QTabWidget;
 class QTableView;
 class QTreeView;
@@ -105,6 +106,7 @@ private:
     std::function<bool()> profileDialog_;
     int reconnectTimeoutMs_ = 30000;
 
+    std::map<QString, QMenu*> menus_;
     QTabWidget* pages_ = nullptr;
     QTabWidget* listTabs_ = nullptr;
     QTabWidget* priceTabs_ = nullptr;

@@ -1,0 +1,262 @@
+#include "app/applog.h"
+#include "app/codepage.h"
+#include "app/config.h"
+#include "app/dbsession.h"
+#include "app/maindata.h"
+#include "app/startup.h"
+#include "app/ui/afterloaddialog.h"
+#include "app/ui/commandset.h"
+#include "app/ui/datasetmodel.h"
+#include "app/ui/maincommands.h"
+#include "app/ui/mainform.h"
+#include "sessionprompts.h"
+#include "settingsstore.h"
+#include "testdatabase.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+
+using namespace velmar;
+using velmar::test::SessionPrompts;
+using velmar::test::SiteOf;
+using velmar::test::TestDatabase;
+using velmar::test::TestSettingsStore;
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir locks_;
+    QTemporaryDir home_;
+    QTemporaryDir tmp_;
+    QTemporaryDir files_;
+    TestSettingsStore store_;
+    std::unique_ptr<TestDatabase> db_;
+    std::unique_ptr<SessionPrompts> prompts_;
+    std::unique_ptr<TDbSession> session_;
+    TDbConnection check_;
+
+    QString value(const QString& sql) { return check_.QueryValue(sql).value_or(QStringLiteral("<null>")); }
+    int insert(const QString& sql)
+    {
+        check_.Execute(sql);
+        return value(QStringLiteral("SELECT LAST_INSERT_ID()")).toInt();
+    }
+
+    std::unique_ptr<TMainForm> OpenForm(const QString& mode = QStringLiteral("all"), const QString& user = {})
+    {
+        auto form = std::make_unique<TMainForm>(*session_);
+        form->Open();
+        if (!user.isEmpty())
+            session_->AccessUser = user;
+        session_->AccessMode = mode;
+        form->OpenMainData();
+        form->Commands().Update();
+        return form;
+    }
+
+    QStringList BoxTexts() const
+    {
+        QStringList texts;
+        for (const auto& box : prompts_->boxes)
+            texts << box.text;
+        return texts;
+    }
+
+    // The files of the tree as "group: file (image)".
+    static QStringList TreeRows(const QTreeView* tree)
+    {
+        QStringList rows;
+        const QAbstractItemModel* model = tree->model();
+        for (int g = 0; g < model->rowCount(); ++g) {
+            const QModelIndex group = model->index(g, 0);
+            for (int f = 0; f < model->rowCount(group); ++f) {
+                rows << group.data().toString() + QStringLiteral(": ") +
+                            model->index(f, 1, group).data().toString() + QStringLiteral(" (") +
+                            model->index(f, 0, group).data(Qt::UserRole).toString() + QLatin1Char(')');
+            }
+        }
+        return rows;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(store_.IsPrivate());
+        qputenv("VELMAR_LOCK_DIR", locks_.path().toLocal8Bit());
+        qputenv("VELMAR_HOME", home_.path().toLocal8Bit());
+        QVERIFY(QFile::copy(QStringLiteral(VELMAR_DATA_DIR "/schema.ini"), home_.filePath(QStringLiteral("schema.ini"))));
+        SetLogFileName(tmp_.filePath(QStringLiteral("velmar.log")));
+        App().TmpDir = tmp_.path() + QLatin1Char('/');
+    }
+
+    void init()
+    {
+        TestSettingsStore::Clear();
+        Config() = TConfig();
+        db_ = std::make_unique<TestDatabase>();
+        check_.Open(db_->connectionString());
+        prompts_ = std::make_unique<SessionPrompts>();
+        session_ = std::make_unique<TDbSession>();
+        session_->SetSiteAuthorizer(SiteOf(*db_));
+    }
+    void cleanup()
+    {
+        session_.reset();
+        prompts_.reset();
+        check_.Close();
+        db_.reset();
+        App().automation.reset();
+        TestSettingsStore::Clear();
+    }
+
+    // What an operator sees depends on the mode: in "all" everything but root's files and
+    // the update files; otherwise only his own files and the price lists.
+    void filesAndTabsByMode_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<bool>("otherTabs");
+        QTest::newRow("all") << QStringLiteral("all")
+                             << QStringList{QStringLiteral("/srv/PRICES: abc.xlsx (1)"),
+                                            QStringLiteral("/srv/PRICES: zeta.dbf (0)"),
+                                            QStringLiteral("C:\\PRICES: abc.xlsx (1)")}
+                             << true;
+        QTest::newRow("own files") << QStringLiteral("price_upload")
+                                   << QStringList{QStringLiteral("C:\\PRICES: abc.xlsx (1)")} << false;
+    }
+    void filesAndTabsByMode()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QStringList, rows);
+        QFETCH(bool, otherTabs);
+        const QString login = QStringLiteral("o'brien");
+        check_.Execute(QStringLiteral("INSERT INTO datafile (filename, file_owner) VALUES "
+                                      "('/srv/PRICES/ZETA.DBF', NULL), ('/srv/PRICES/ABC.XLSX', 'ivan'), "
+                                      "('C:\\\\PRICES\\\\ABC.XLSX', 'o\\'brien'), ('/root/secret.xls', 'root')"));
+        check_.Execute(QStringLiteral("INSERT INTO datafile (filename, isupdate) VALUES ('/srv/upd.xls', 1)"));
+        auto form = OpenForm(mode, login);
+        const auto* tree = form->findChild<QTreeView*>(QStringLiteral("DataFiles"));
+        QCOMPARE(TreeRows(tree), rows);
+        const auto* lists = form->findChild<QTabWidget*>(QStringLiteral("ListTabs"));
+        QVERIFY(lists->isTabVisible(0));
+        for (int tab = 1; tab < lists->count(); ++tab)
+            QCOMPARE(lists->isTabVisible(tab), otherTabs);
+        QCOMPARE(tree->isColumnHidden(3), !otherTabs);
+        for (QMenu* menu : form->menuBar()->findChildren<QMenu*>()) {
+            if (menu->title() == QStringLiteral("Справочники"))
+                QCOMPARE(menu->menuAction()->isVisible(), otherTabs);
+        }
+        QCOMPARE(form->Commands().Action(cmd::Config)->isVisible(), otherTabs);
+    }
+
+    // Locating a list moves the file list and the list grid; failures say which record.
+    void selectList()
+    {
+        const int file = insert(QStringLiteral("INSERT INTO datafile (filename) VALUES ('/srv/a.csv')"));
+        insert(QStringLiteral("INSERT INTO datafile (filename) VALUES ('/srv/b.csv')"));
+        const int cross = insert(QStringLiteral("INSERT INTO crosslist (datafile_id, name) VALUES (%1, 'Кроссы A')").arg(file));
+        const int hidden = insert(QStringLiteral("INSERT INTO datafile (filename, file_owner) VALUES ('/r.csv', 'root')"));
+        const int orphan = insert(QStringLiteral("INSERT INTO crosslist (datafile_id, name) VALUES (%1, 'x')").arg(hidden));
+        auto form = OpenForm();
+        QVERIFY(form->SelectList(QStringLiteral("crosslist"), cross));
+        QCOMPARE(form->Data().files.Text(QStringLiteral("filename")), QStringLiteral("/srv/a.csv"));
+        QCOMPARE(form->Data().crosses.Text(QStringLiteral("name")), QStringLiteral("Кроссы A"));
+        QCOMPARE(form->CurrentGrid(), TGrid::Crosses);
+        QVERIFY(prompts_->boxes.isEmpty());
+
+        QVERIFY(!form->SelectList(QStringLiteral("crosslist"), orphan));
+        QCOMPARE(BoxTexts().last(),
+                 QStringLiteral("Не удалось локализовать запись в таблице 'datafile' с datafile_id='%1'").arg(hidden));
+        QCOMPARE(prompts_->boxes.last().caption, QStringLiteral("Внимание!"));
+        QCOMPARE(prompts_->boxes.last().timeoutMs, 10000);
+        QVERIFY(!form->SelectList(QStringLiteral("detaillist"), 77));
+        QCOMPARE(BoxTexts().last(), QStringLiteral("Не удалось локализовать запись в таблице 'datafile' с datafile_id=''"));
+
+        // A list added since the window read its lists.
+        QVERIFY(form->SelectList(QStringLiteral("crosslist"), cross));
+        const int added = insert(QStringLiteral("INSERT INTO crosslist (datafile_id, name) VALUES (%1, 'y')").arg(file));
+        QVERIFY(!form->SelectList(QStringLiteral("crosslist"), added));
+        QCOMPARE(BoxTexts().last(),
+                 QStringLiteral("Не удалось локализовать лист запись в таблице 'crosslist' с list_id='%1'").arg(added));
+    }
+
+    // A table that cannot be read is named in the error.
+    void openMainDataNamesTheFailingTable()
+    {
+        auto form = OpenForm();
+        check_.Execute(QStringLiteral("DROP TABLE detail_univers"));
+        prompts_->boxes.clear();
+        QVERIFY(!form->OpenMainData());
+        QCOMPARE(prompts_->boxes.size(), 1);
+        QVERIFY2(BoxTexts().first().startsWith(
+                     QStringLiteral("Не могу открыть необходимые таблицы базы данных!\nПоследняя таблица: detail_univers")),
+                 qPrintable(BoxTexts().first()));
+        // The sets opened before it stay open.
+        QVERIFY(form->Data().files.IsOpen());
+    }
+
+    // "Загрузить" from the desk: the after-load dialog decides whether the load is kept.
+    void loadFromTheDesk_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("parts");
+        QTest::newRow("Сохранить") << QStringLiteral("SaveBtn") << 2;
+        QTest::newRow("Отмена") << QStringLiteral("CancelBtn") << 0;
+    }
+    void loadFromTheDesk()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, parts);
+        const QString path = files_.filePath(QStringLiteral("parts.csv"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(ToCp1251(QStringLiteral("CODE;BRAND;NAME\r\nOC90;KNECHT;Фильтр\r\nW712;MANN;Фильтр масляный\r\n")));
+        f.close();
+        // Known producers: the load asks nothing about new ones.
+        check_.Execute(QStringLiteral("INSERT INTO producers (prd_name) VALUES ('KNECHT'), ('MANN')"));
+        const int file = insert(QStringLiteral("INSERT INTO datafile (filename) VALUES ('%1')").arg(path));
+        const int list = insert(QStringLiteral("INSERT INTO detaillist (datafile_id, name, tablename, col_detail_code, "
+                                               "col_producer, col_detail_name) VALUES (%1, 'Номенклатура', "
+                                               "'parts.csv', 'CODE', 'BRAND', 'NAME')")
+                                    .arg(file));
+        auto form = OpenForm();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QVERIFY(form->SelectList(QStringLiteral("detaillist"), list));
+        QAction* load = form->Commands().Action(cmd::PriceLoad);
+        form->Commands().Update();
+        QVERIFY(load->isEnabled());
+
+        bool asked = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto* dialog = qobject_cast<TAfterLoadDlg*>(QApplication::activeModalWidget());
+            if (!dialog || asked)
+                return;
+            asked = true;
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("Завершение загрузки"));
+            dialog->findChild<QPushButton*>(button)->click();
+        });
+        poll.start(50);
+        load->trigger();
+        QVERIFY2(asked, qPrintable(BoxTexts().join(u'|')));
+        QVERIFY(form->isEnabled());
+        QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM detail")).toInt(), parts);
+        QCOMPARE(value(QStringLiteral("SELECT refresh_date IS NOT NULL FROM detaillist")), parts ? QStringLiteral("1") : QStringLiteral("0"));
+        // The check box was stored as it stood.
+        QVERIFY(!Config().ConfirmPriceLoad);
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
