@@ -3,12 +3,14 @@
 #include "app/config.h"
 #include "app/dbsession.h"
 #include "app/maindata.h"
+#include "app/sqltext.h"
 #include "app/startup.h"
 #include "app/ui/afterloaddialog.h"
 #include "app/ui/commandset.h"
 #include "app/ui/datasetmodel.h"
 #include "app/ui/maincommands.h"
 #include "app/ui/mainform.h"
+#include "loading/sessionhelper.h"
 #include "sessionprompts.h"
 #include "settingsstore.h"
 #include "testdatabase.h"
@@ -19,6 +21,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -62,6 +65,24 @@ class TestMainWindow : public QObject {
         form->OpenMainData();
         form->Commands().Update();
         return form;
+    }
+
+    // A nomenclature list of two rows on a text file of the test, its producers known (the
+    // load asks nothing about new ones).
+    int RegisterNomenclature()
+    {
+        const QString path = files_.filePath(QStringLiteral("parts.csv"));
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return 0;
+        f.write(ToCp1251(QStringLiteral("CODE;BRAND;NAME\r\nOC90;KNECHT;Фильтр\r\nW712;MANN;Фильтр масляный\r\n")));
+        f.close();
+        check_.Execute(QStringLiteral("INSERT IGNORE INTO producers (prd_name) VALUES ('KNECHT'), ('MANN')"));
+        const int file = insert(QStringLiteral("INSERT INTO datafile (filename) VALUES (%1)").arg(SqlQuote(path)));
+        return insert(QStringLiteral("INSERT INTO detaillist (datafile_id, name, tablename, col_detail_code, "
+                                     "col_producer, col_detail_name) VALUES (%1, 'Номенклатура', 'parts.csv', "
+                                     "'CODE', 'BRAND', 'NAME')")
+                          .arg(file));
     }
 
     QStringList BoxTexts() const
@@ -217,18 +238,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, button);
         QFETCH(int, parts);
-        const QString path = files_.filePath(QStringLiteral("parts.csv"));
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(ToCp1251(QStringLiteral("CODE;BRAND;NAME\r\nOC90;KNECHT;Фильтр\r\nW712;MANN;Фильтр масляный\r\n")));
-        f.close();
-        // Known producers: the load asks nothing about new ones.
-        check_.Execute(QStringLiteral("INSERT INTO producers (prd_name) VALUES ('KNECHT'), ('MANN')"));
-        const int file = insert(QStringLiteral("INSERT INTO datafile (filename) VALUES ('%1')").arg(path));
-        const int list = insert(QStringLiteral("INSERT INTO detaillist (datafile_id, name, tablename, col_detail_code, "
-                                               "col_producer, col_detail_name) VALUES (%1, 'Номенклатура', "
-                                               "'parts.csv', 'CODE', 'BRAND', 'NAME')")
-                                    .arg(file));
+        const int list = RegisterNomenclature();
         auto form = OpenForm();
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
@@ -255,6 +265,75 @@ private Q_SLOTS:
         QCOMPARE(value(QStringLiteral("SELECT refresh_date IS NOT NULL FROM detaillist")), parts ? QStringLiteral("1") : QStringLiteral("0"));
         // The check box was stored as it stood.
         QVERIFY(!Config().ConfirmPriceLoad);
+    }
+
+    // At the first activation: a session tried once is resumed when the question goes
+    // unanswered, one tried twice is dropped, one of a deleted list is dropped unasked.
+    void resumeAtFirstActivation()
+    {
+        TConfig stored;
+        stored.ConfirmPriceLoad = true;  // the resumed load saves without the after-load dialog
+        stored.Save();
+        const int once = RegisterNomenclature();
+        const int twice = insert(QStringLiteral("INSERT INTO detaillist (datafile_id, name) SELECT datafile_id, 'x' "
+                                                "FROM detaillist WHERE detaillist_id = %1").arg(once));
+        auto form = std::make_unique<TMainForm>(*session_);
+        form->Open();
+        TDbConnection& connection = session_->Connection();
+        const QString login = session_->DBUsername;
+        { TSessionHelper(connection, login, QStringLiteral("detaillist"), 999).StartAttempt(); }
+        {
+            TSessionHelper s(connection, login, QStringLiteral("detaillist"), once);
+            s.StartAttempt();
+        }
+        {
+            TSessionHelper s(connection, login, QStringLiteral("detaillist"), twice);
+            s.StartAttempt();
+            s.StartAttempt();
+        }
+        prompts_->answer = [](const SessionPrompts::Box& box) {
+            return box.text.startsWith(QStringLiteral("Была прервана загрузка")) ? id::TimedOut : id::Ok;
+        };
+        QSignalSpy activated(form.get(), &TMainForm::FirstActivation);
+        form->show();
+        QVERIFY(activated.wait(30000));
+        QStringList questions;
+        for (const auto& box : prompts_->boxes) {
+            if (box.text.startsWith(QStringLiteral("Была прервана загрузка")))
+                questions << box.text.section(u'\n', 0, 0);
+        }
+        QCOMPARE(questions.size(), 2);
+        QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM upload_sessions")), QStringLiteral("0"));
+        QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM detail")), QStringLiteral("2"));
+        QCOMPARE(value(QStringLiteral("SELECT GROUP_CONCAT(refresh_date IS NOT NULL ORDER BY detaillist_id) FROM detaillist")),
+                 QStringLiteral("1,0"));
+        QVERIFY(form->isEnabled());
+    }
+
+    // Update files that are not on disk are drawn in red once the disk has answered.
+    void missingUpdateFilesInRed()
+    {
+        const int file = insert(QStringLiteral("INSERT INTO datafile (filename) VALUES ('/srv/p.xls')"));
+        const int price = insert(QStringLiteral("INSERT INTO pricelist (datafile_id, name) VALUES (%1, 'P')").arg(file));
+        const QString present = files_.filePath(QStringLiteral("Upd.XLS"));
+        QFile(present).open(QIODevice::WriteOnly);
+        check_.Execute(QStringLiteral("INSERT INTO datafile (filename, isupdate) VALUES (%1, %3), ('/nowhere/Gone.xls', %3)")
+                           .arg(SqlQuote(present)).arg(price));
+        auto form = OpenForm();
+        QVERIFY(form->SelectList(QStringLiteral("pricelist"), price));
+        const auto* grid = form->findChild<QTableView*>(QStringLiteral("UpdateFileGrid"));
+        const QAbstractItemModel* model = grid->model();
+        QCOMPARE(model->rowCount(), 2);
+        const auto colourOf = [&](const QString& name) {
+            for (int row = 0; row < model->rowCount(); ++row) {
+                if (model->index(row, 0).data().toString() == name)
+                    return model->index(row, 0).data(Qt::ForegroundRole).value<QColor>();
+            }
+            return QColor(Qt::blue);
+        };
+        QTRY_COMPARE(colourOf(QStringLiteral("Gone.xls")), QColor(Qt::red));
+        QCOMPARE(colourOf(QStringLiteral("Upd.XLS")), QColor());  // the case is kept, the colour the grid's
+        QCOMPARE(model->index(0, 1).data().toString(), QStringLiteral("/nowhere"));  // ordered by file name
     }
 };
 
