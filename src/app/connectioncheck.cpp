@@ -11,6 +11,14 @@
 
 namespace velmar {
 
+quint16 DatabaseCheckPort()
+{
+    // A private server (the demo's) listens elsewhere than the standard port.
+    bool ok = false;
+    const int port = qEnvironmentVariableIntValue("VELMAR_CHECK_DB_PORT", &ok);
+    return ok && port > 0 && port < 65536 ? static_cast<quint16>(port) : quint16(3306);
+}
+
 bool CheckConnection(const QString& address, quint16 databasePort)
 {
     const QString url = QStringLiteral("http://") + address;

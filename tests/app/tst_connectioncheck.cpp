@@ -32,6 +32,28 @@ class TestConnectionCheck : public QObject {
     QTemporaryDir home_;
 
 private Q_SLOTS:
+    // The port the check tries: the standard one unless the environment names another.
+    void databaseCheckPort_data()
+    {
+        QTest::addColumn<QByteArray>("env");
+        QTest::addColumn<int>("port");
+        QTest::newRow("unset") << QByteArray() << 3306;
+        QTest::newRow("private server") << QByteArray("3407") << 3407;
+        QTest::newRow("not a number") << QByteArray("x") << 3306;
+        QTest::newRow("out of range") << QByteArray("70000") << 3306;
+    }
+    void databaseCheckPort()
+    {
+        QFETCH(QByteArray, env);
+        QFETCH(int, port);
+        if (env.isNull())
+            qunsetenv("VELMAR_CHECK_DB_PORT");
+        else
+            qputenv("VELMAR_CHECK_DB_PORT", env);
+        QCOMPARE(int(DatabaseCheckPort()), port);
+        qunsetenv("VELMAR_CHECK_DB_PORT");
+    }
+
     void initTestCase()
     {
         qputenv("VELMAR_HOME", home_.path().toLocal8Bit());

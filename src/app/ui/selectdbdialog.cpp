@@ -287,7 +287,7 @@ void TSelectDBDlg::CheckProfile()
 {
     const int index = CurrentIndex();
     if (index >= 0)
-        CheckConnection(profiles_.profiles.at(index).Url);
+        CheckConnection(profiles_.profiles.at(index).Url, DatabaseCheckPort());
 }
 
 int ShowProfileDialog(QWidget* parent)
