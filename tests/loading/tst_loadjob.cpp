@@ -221,8 +221,9 @@ class TestLoadJob : public QObject {
         f.close();
         check_.Execute(QStringLiteral("INSERT INTO datafile (filename) VALUES ('%1')").arg(file_));
         const QString datafile = value(QStringLiteral("SELECT LAST_INSERT_ID()"));
-        check_.Execute(QStringLiteral("INSERT INTO detaillist (datafile_id, name, tablename, skipstr_num) "
-                                      "VALUES (%1, 'Тестовая номенклатура', 'parts.csv', %2)")
+        check_.Execute(QStringLiteral("INSERT INTO detaillist (datafile_id, name, tablename, skipstr_num, "
+                                      "col_detail_code, col_producer) "
+                                      "VALUES (%1, 'Тестовая номенклатура', 'parts.csv', %2, 'CODE', 'PRODUCER')")
                            .arg(datafile)
                            .arg(skipRows));
         listId_ = value(QStringLiteral("SELECT LAST_INSERT_ID()")).toInt();

@@ -31,6 +31,8 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScreen>
+#include <QGuiApplication>
 #include <QMenuBar>
 #include <QSplitter>
 #include <QStatusBar>
@@ -51,9 +53,9 @@ const QString DeliveriesPage = QStringLiteral(" Поставки ");
 // The four columns of every list grid.
 QList<TGridColumn> ListColumns()
 {
-    return {{QStringLiteral("TABLENAME_FOR_VIEW"), QStringLiteral("Таблица (лист)"), 150},
-            {QStringLiteral("name"), QStringLiteral("Комментарий"), 220},
-            {QStringLiteral("refresh_date"), QStringLiteral("Дата обновления"), 130},
+    return {{QStringLiteral("TABLENAME_FOR_VIEW"), QStringLiteral("Таблица (лист)"), 130},
+            {QStringLiteral("name"), QStringLiteral("Комментарий"), 200},
+            {QStringLiteral("refresh_date"), QStringLiteral("Дата обновления"), 150},
             {QStringLiteral("load_time_str"), QStringLiteral("Продолжит. загрузки"), 120}};
 }
 
@@ -71,6 +73,20 @@ public:
         QTreeView::keyboardSearch(search);
     }
 };
+
+// Column widths: at least the header's text, so no caption is cut.
+void SetColumnWidths(QAbstractItemView* view, const QList<TGridColumn>& columns)
+{
+    const QFontMetrics metrics(view->font());
+    for (int c = 0; c < columns.size(); ++c) {
+        const int header = metrics.horizontalAdvance(columns[c].title) + 24;
+        const int width = std::max(columns[c].width, header);
+        if (auto* table = qobject_cast<QTableView*>(view))
+            table->setColumnWidth(c, width);
+        else if (auto* tree = qobject_cast<QTreeView*>(view))
+            tree->setColumnWidth(c, width);
+    }
+}
 
 void SetUpGrid(QAbstractItemView* view)
 {
@@ -152,7 +168,20 @@ TMainForm::TMainForm(TDbSession& session, QWidget* parent)
         commands_->Update();
     });
     qApp->installEventFilter(this);
-    resize(1000, 640);
+    // Most of the screen, in its middle.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        resize(std::min(1180, area.width() * 9 / 10), std::min(720, area.height() * 9 / 10));
+    }
+}
+
+void TMainForm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!placed_) {
+        placed_ = true;
+        CentreOnScreen(this);
+    }
 }
 
 TMainForm::~TMainForm()
@@ -172,9 +201,9 @@ QTableView* TMainForm::ListGrid(const QString& name, TDataSet& set, TGrid grid)
     SetUpGrid(view);
     view->verticalHeader()->hide();
     view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
-    view->horizontalHeader()->setStretchLastSection(true);
-    for (int c = 0; c < model->columnCount(); ++c)
-        view->setColumnWidth(c, model->Columns()[c].width);
+    SetColumnWidths(view, model->Columns());
+    // The comment takes the room there is.
+    view->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     BindView(view);
     view->installEventFilter(this);
     grids_[view] = grid;
@@ -193,8 +222,8 @@ void TMainForm::BuildWindow()
     fileTree_ = new TFileTreeView(this);
     fileTree_->setObjectName(QStringLiteral("DataFiles"));
     const QList<TGridColumn> fileColumns{
-        {QStringLiteral("IMG"), QStringLiteral("Значок"), 50, K::FileKind},
-        {QStringLiteral("FILE"), QStringLiteral("Файл"), 200},
+        {QStringLiteral("IMG"), QStringLiteral("Значок"), 40, K::FileKind},
+        {QStringLiteral("FILE"), QStringLiteral("Файл"), 170},
         {QStringLiteral("is_enabled"), QStringLiteral("Отключен"), 60, K::Unmarked},
         {QStringLiteral("ISPRICE"), QStringLiteral("Прайсы"), 50, K::Mark},
         {QStringLiteral("ISDETAIL"), QStringLiteral("Детали"), 50, K::Mark},
@@ -205,9 +234,9 @@ void TMainForm::BuildWindow()
     auto* treeModel = new TDataFileTreeModel(d.files, fileColumns, fileTree_);
     fileTree_->setModel(treeModel);
     SetUpGrid(fileTree_);
-    fileTree_->setFirstColumnSpanned(0, QModelIndex(), true);
-    for (int c = 0; c < fileColumns.size(); ++c)
-        fileTree_->setColumnWidth(c, fileColumns[c].width);
+    fileTree_->setIndentation(14);
+    fileTree_->setUniformRowHeights(true);
+    SetColumnWidths(fileTree_, fileColumns);
     connect(treeModel, &QAbstractItemModel::modelReset, this, [this, treeModel] {
         // Group rows show their directory across the whole width.
         for (int g = 0; g < treeModel->rowCount(); ++g)
@@ -264,7 +293,7 @@ void TMainForm::BuildWindow()
     SetUpGrid(updateFiles);
     updateFiles->verticalHeader()->hide();
     updateFiles->horizontalHeader()->setStretchLastSection(true);
-    updateFiles->setColumnWidth(0, 200);
+    SetColumnWidths(updateFiles, updateFilesModel_->Columns());
     BindView(updateFiles);
     updateFiles->installEventFilter(this);
     grids_[updateFiles] = TGrid::UpdateFiles;
@@ -318,6 +347,7 @@ void TMainForm::BuildWindow()
     filesPage->addWidget(right);
     filesPage->setStretchFactor(0, 2);
     filesPage->setStretchFactor(1, 3);
+    filesPage->setSizes({380, 620});
     pages_->addTab(filesPage, DataFilesPage);
     // The deliveries page is filled by its own window part.
     auto* deliveries = new QWidget(this);

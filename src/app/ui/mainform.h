@@ -78,6 +78,7 @@ Q_SIGNALS:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void BuildWindow();
@@ -119,6 +120,7 @@ private:
     TFileExistence* updateFileCheck_ = nullptr;
     TGrid currentGrid_ = TGrid::None;
     bool activated_ = false;
+    bool placed_ = false;
     bool loading_ = false;
 };
 
