@@ -264,7 +264,7 @@ void TLoadJob::Start()
     if (const TSelCol* missing = loader_->Columns.MissingMandatory())
         throw TError(QStringLiteral("Разметка листа не завершена: не задана обязательная колонка \"") +
                      missing->Caption + QStringLiteral("\"."));
-    TLoadTitles titles{kind_.caption, record_.Text(QStringLiteral("name")),
+    TLoadTitles titles{kind_.captionOf ? kind_.captionOf(record_) : kind_.caption, record_.Text(QStringLiteral("name")),
                        loader_->FileData ? QFileInfo(loader_->FileData->FileName()).fileName() : QString(),
                        loader_->GetTableDisplayName()};
     view_ = createView_(titles);
