@@ -260,6 +260,43 @@ class TestVelmarLoad : public QObject {
                               "col_producer1 = 'Бренд1', col_detail_code2 = 'Код2', col_producer2 = 'Бренд2'");
     }
 
+    // Price list P with two positions and the update list U of its update file.
+    QPair<int, int> RegisterUpdate(const QString& rows)
+    {
+        const int prices = RegisterPrices(QStringLiteral("Main.CSV"), QString());
+        shop_->check.Execute(QStringLiteral("INSERT INTO price_raw (pricelist_id, code, prd_name, price_prov, det_exist, "
+                                            "comment) VALUES (%1, 'OC100', 'ORVAN', 100, '5', 'масло'), "
+                                            "(%1, 'BP300', 'KESTREL', 200, '3', NULL)")
+                                 .arg(prices));
+        const QString path =
+            WriteSupplierFile(QStringLiteral("upd.csv"), Cp1251(QStringLiteral("Код;Производитель;Цена\r\n") + rows));
+        shop_->check.Execute(QStringLiteral("INSERT INTO datafile (filename, isupdate) VALUES ('%1', %2)").arg(path).arg(prices));
+        const QString datafile = shop_->value(QStringLiteral("SELECT LAST_INSERT_ID()"));
+        shop_->check.Execute(QStringLiteral("INSERT INTO pricelist SET datafile_id = %1, name = 'Обновление', tablename = "
+                                            "'upd.csv', col_detail_code = 'Код', col_producer = 'Производитель', "
+                                            "col_price_prov = 'Цена'")
+                                 .arg(datafile));
+        return {prices, shop_->value(QStringLiteral("SELECT LAST_INSERT_ID()")).toInt()};
+    }
+
+    static QString UpdateParameters(int update, int prices)
+    {
+        return QStringLiteral("updpricelist_id=%1,pricelist_id=%2,connection=Test,login=%3").arg(update).arg(prices).arg(SiteUser);
+    }
+
+    // The positions of a price list: code, producer, price, stock, comment.
+    QStringList Positions(int list)
+    {
+        QStringList rows;
+        for (TDbQuery q = shop_->check.Query(QStringLiteral("SELECT CONCAT_WS('|', code, prd_name, price_prov, "
+                                                            "IFNULL(det_exist, '-'), IFNULL(comment, '-')) FROM price_raw "
+                                                            "WHERE pricelist_id = %1 ORDER BY code")
+                                                 .arg(list));
+             q.Next();)
+            rows << q.Text(0);
+        return rows;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -943,36 +980,6 @@ private Q_SLOTS:
                  QStringLiteral("NEW5 KESTREL 20.00,OC100 ORVAN 10.00"));
     }
 
-    // Price list P with two positions and the update list U of its update file.
-    QPair<int, int> RegisterUpdate(const QString& rows)
-    {
-        const int prices = RegisterPrices(QStringLiteral("Main.CSV"), QString());
-        shop_->check.Execute(QStringLiteral("INSERT INTO price_raw (pricelist_id, code, prd_name, price_prov, det_exist, comment) "
-                                            "VALUES (%1, 'OC100', 'ORVAN', 100, '5', 'масло'), (%1, 'BP300', 'KESTREL', 200, '3', NULL)")
-                                 .arg(prices));
-        const QString path =
-            WriteSupplierFile(QStringLiteral("upd.csv"), Cp1251(QStringLiteral("Код;Производитель;Цена\r\n") + rows));
-        shop_->check.Execute(QStringLiteral("INSERT INTO datafile (filename, isupdate) VALUES ('%1', %2)").arg(path).arg(prices));
-        const QString datafile = shop_->value(QStringLiteral("SELECT LAST_INSERT_ID()"));
-        shop_->check.Execute(QStringLiteral("INSERT INTO pricelist SET datafile_id = %1, name = 'Обновление', tablename = "
-                                            "'upd.csv', col_detail_code = 'Код', col_producer = 'Производитель', "
-                                            "col_price_prov = 'Цена'")
-                                 .arg(datafile));
-        return {prices, shop_->value(QStringLiteral("SELECT LAST_INSERT_ID()")).toInt()};
-    }
-
-    QStringList Positions(int list)
-    {
-        QStringList rows;
-        for (TDbQuery q = shop_->check.Query(QStringLiteral("SELECT CONCAT_WS('|', code, prd_name, price_prov, "
-                                                            "IFNULL(det_exist, '-'), IFNULL(comment, '-')) FROM price_raw "
-                                                            "WHERE pricelist_id = %1 ORDER BY code")
-                                                 .arg(list));
-             q.Next();)
-            rows << q.Text(0);
-        return rows;
-    }
-
     // An update of a price list: a row with only a new price changes the price of its
     // position in place and keeps the stock; a row without a position is added. The
     // progress names the updated list's file and sheet.
@@ -980,13 +987,13 @@ private Q_SLOTS:
     {
         const auto [prices, update] = RegisterUpdate(QStringLiteral("OC-100;ORVAN;150\r\nNEW1;KESTREL;7\r\n"));
         const QString position = shop_->value(QStringLiteral("SELECT pos_id FROM price_raw WHERE code = 'OC100'"));
-        const TResult r =
-            Run(QStringLiteral("updpricelist_id=%1,pricelist_id=%2,connection=Test,login=%3").arg(update).arg(prices).arg(SiteUser));
+        const TResult r = Run(UpdateParameters(update, prices));
         QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
         QVERIFY2(r.out.startsWith(QStringLiteral("velmar-load: updpricelist_id=%1: loaded, 2 rows in the file, ").arg(update)),
                  qPrintable(r.out));
         QVERIFY2(r.err.contains(QStringLiteral("Загрузка обновления для main.csv\\Main.CSV\n")), qPrintable(r.err));
-        QCOMPARE(Positions(prices), (QStringList{QStringLiteral("BP300|KESTREL|200.00|3|-"), QStringLiteral("NEW1|KESTREL|7.00|-|-"),
+        QCOMPARE(Positions(prices), (QStringList{QStringLiteral("BP300|KESTREL|200.00|3|-"),
+                                                 QStringLiteral("NEW1|KESTREL|7.00|-|-"),
                                                  QStringLiteral("OC100|ORVAN|150.00|5|масло")}));
         QCOMPARE(shop_->value(QStringLiteral("SELECT pos_id FROM price_raw WHERE code = 'OC100'")), position);
         QCOMPARE(shop_->count(QStringLiteral("price_raw")), 3);
@@ -1016,8 +1023,7 @@ private Q_SLOTS:
                                  .arg(updatesAnother ? QString::number(other) : QStringLiteral("NULL"))
                                  .arg(prices));
         const QStringList before = Positions(prices);
-        const TResult r =
-            Run(QStringLiteral("updpricelist_id=%1,pricelist_id=%2,connection=Test,login=%3").arg(update).arg(prices).arg(SiteUser));
+        const TResult r = Run(UpdateParameters(update, prices));
         QCOMPARE(r.exitCode, 2);
         const QString reason = updatesAnother
                                    ? QStringLiteral("updates the price list %1, not pricelist_id=%2").arg(other).arg(prices)
