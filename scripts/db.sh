@@ -29,8 +29,11 @@ velmar_db_start() {
   port=$(velmar_db_free_port) || { echo "no free port for the database" >&2; return 1; }
   # The server's own default (strict) sql_mode, as a shop's server would have it: the
   # program makes its sessions lenient itself. Durability is traded for speed: this
-  # server only ever holds throw-away data.
-  mariadbd --no-defaults --user="$(id -un)" --datadir="$dir/data" \
+  # server only ever holds throw-away data. Its temporary files stay in its own
+  # directory: a server starting deletes every "#sql" file of its tmpdir, so servers
+  # sharing /tmp would delete each other's on-disk temporary tables mid-statement.
+  mkdir -p "$dir/tmp"
+  mariadbd --no-defaults --user="$(id -un)" --datadir="$dir/data" --tmpdir="$dir/tmp" \
     --socket="$dir/mysqld.sock" --pid-file="$dir/mysqld.pid" \
     --port="$port" --bind-address=127.0.0.1 --log-error="$dir/server.log" \
     --local-infile=1 \

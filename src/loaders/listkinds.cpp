@@ -12,6 +12,8 @@
 #include "loaders/updpricelistdata.h"
 #include "sources/filedata.h"
 
+#include <QFileInfo>
+
 namespace velmar {
 
 namespace {
@@ -100,12 +102,16 @@ std::optional<TListKind> FindListKind(TListKindId id)
         // Not subject to the update-only minutes: an update records no file date to compare.
         return TListKind{QStringLiteral("pricelist"), QStringLiteral("Загрузка обновления прайс-листа"), false,
                          [](const TDbSession& session, int listId) {
-                             // Also the price list the update file names, NULL when there is none.
+                             // Also the price list the update file names (NULL when there is
+                             // none), with its file and sheet for the caption.
                              QString sql = ProducerProviderFields(QStringLiteral("pricelist"))(session, listId);
                              sql.replace(QStringLiteral(" FROM pricelist l "),
-                                         QStringLiteral(", (SELECT u.pricelist_id FROM datafile f INNER JOIN pricelist u "
-                                                        "ON u.pricelist_id = f.isupdate WHERE f.datafile_id = "
-                                                        "l.datafile_id) AS UPDATED_PRICELIST FROM pricelist l "));
+                                         QStringLiteral(", u.pricelist_id AS UPDATED_PRICELIST, u.tablename AS "
+                                                        "UPDATED_TABLENAME, uf.filename AS UPDATED_FILENAME FROM "
+                                                        "pricelist l LEFT JOIN datafile f ON f.datafile_id = "
+                                                        "l.datafile_id LEFT JOIN pricelist u ON u.pricelist_id = "
+                                                        "f.isupdate LEFT JOIN datafile uf ON uf.datafile_id = "
+                                                        "u.datafile_id "));
                              return sql;
                          },
                          [](TListRecord* record, std::unique_ptr<TFileData> file) -> std::unique_ptr<TListData> {
@@ -119,6 +125,15 @@ std::optional<TListKind> FindListKind(TListKindId id)
                                               QStringLiteral("\" не указывает обновляемый прайс-лист: обновление "
                                                              "не загружается."));
                              return std::make_unique<TUpdPricelistData>(record, std::move(file), updated);
+                         },
+                         [](const TListRecord& record) {
+                             // Named by what it updates: the price list's file and sheet.
+                             const auto field = [&record](const QString& name) {
+                                 return record.Has(name) ? record.Text(name) : QString();
+                             };
+                             return QStringLiteral("Загрузка обновления для ") +
+                                    QFileInfo(field(QStringLiteral("UPDATED_FILENAME"))).fileName().toLower() +
+                                    QLatin1Char('\\') + field(QStringLiteral("UPDATED_TABLENAME"));
                          }};
     }
     return std::nullopt;

@@ -280,7 +280,7 @@ void TLoadJob::Start()
         throw TError(QStringLiteral("Разметка листа не завершена: нужны колонка кода детали и производитель "
                                     "(колонка или постоянный), а для прайс-листа - или колонка артикула "
                                     "поставщика и постоянный поставщик."));
-    TLoadTitles titles{kind_.caption, record_.Text(QStringLiteral("name")),
+    TLoadTitles titles{kind_.captionOf ? kind_.captionOf(record_) : kind_.caption, record_.Text(QStringLiteral("name")),
                        loader_->FileData ? QFileInfo(loader_->FileData->FileName()).fileName() : QString(),
                        loader_->GetTableDisplayName()};
     view_ = createView_(titles);
@@ -292,9 +292,11 @@ void TLoadJob::Start()
     session_.SetKeepAlive(false, false);
 
     StartTimeStamp() = connection.QueryValue(QStringLiteral("select NOW() + 0")).value_or(QString());
+    // The session is the loaded list's own. An update's names the update list, not the
+    // list it updates: resumed as that price list, its rows would replace the whole list.
     if (!upload_)
         upload_ = std::make_unique<TSessionHelper>(connection, session_.DBUsername, loader_->GetListTableName(),
-                                                   loader_->GetListId(true));
+                                                   loader_->GetListId(false));
 
     thread_ = std::make_unique<TPricelistLoadThread>();
     connect(thread_.get(), &QThread::finished, this, &TLoadJob::OnLoadFinished);

@@ -31,6 +31,9 @@ struct TListKind {
     // read beside the record; empty when there are none.
     std::function<QString(const TDbSession& session, int listId)> extraSelect;
     std::function<std::unique_ptr<TListData>(TListRecord* record, std::unique_ptr<TFileData> file)> create;
+    // The caption of one list, for a kind whose caption names more than the kind (from
+    // the record and its extra fields); the fixed caption serves when it is not set.
+    std::function<QString(const TListRecord& record)> captionOf = nullptr;
 };
 
 // What the progress view of a load shows from its start.

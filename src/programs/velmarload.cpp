@@ -1,6 +1,7 @@
 // velmar-load: lists loaded without a screen, for cron jobs and systemd timers.
 #include "app/automatize.h"
 #include "app/config.h"
+#include "app/dbconnection.h"
 #include "app/dbsession.h"
 #include "app/error.h"
 #include "app/operatorprompts.h"
@@ -45,6 +46,8 @@ const char kHelp[] =
     "  pricelist_id_1=ID,pricelist_id_2=ID,...\n"
     "                     price lists loaded one after another, in this order, before\n"
     "                     pricelist_id=\n"
+    "  updpricelist_id=ID an update list of the one price list given with pricelist_id=\n"
+    "                     (the list its data file updates), loaded in that list's place\n"
     "  detaillist_id=ID   the nomenclature list to load\n"
     "  crosslist_id=ID    the cross list to load\n"
     "  replacelist_id=ID  the replacement list to load\n"
@@ -56,7 +59,7 @@ const char kHelp[] =
     "  UpdateOnly=N       load only when the file's time differs from the one loaded last\n"
     "                     by N minutes or more; 0 loads always\n"
     "Several lists are loaded in the order above, each to its end; one that fails does not\n"
-    "keep the next from loading. Other list kinds are not loaded by this version.\n"
+    "keep the next from loading.\n"
     "\n"
     "The password is read from the environment variable VELMAR_PASSWORD or from the first\n"
     "line of --password-file FILE (a file only its owner can read); a password given in the\n"
@@ -174,11 +177,26 @@ struct TRunList {
     QString label;  // "pricelist_id=5", as the summary names it
 };
 
+QList<int> PriceListIds(const Automatize& given)
+{
+    QList<int> ids;
+    for (const int id : given.priceListIds) {
+        if (id != 0)
+            ids << id;
+    }
+    return ids;
+}
+
+// With an update list, the one price list given is the list it updates (checked before):
+// the update is loaded in its place.
 QList<TRunList> ListsToLoad(const Automatize& given)
 {
     QList<TRunList> lists;
-    for (const int id : given.priceListIds) {
-        if (id != 0)
+    if (given.updateListId != 0) {
+        lists.append({TListKindId::PriceUpdate, given.updateListId,
+                      QStringLiteral("updpricelist_id=") + QString::number(given.updateListId)});
+    } else {
+        for (const int id : PriceListIds(given))
             lists.append({TListKindId::Price, id, QStringLiteral("pricelist_id=") + QString::number(id)});
     }
     if (given.nomenclatureListId != 0)
@@ -194,6 +212,25 @@ QList<TRunList> ListsToLoad(const Automatize& given)
         lists.append({TListKindId::Articles, given.articleListId,
                       QStringLiteral("articlelist_id=") + QString::number(given.articleListId)});
     return lists;
+}
+
+// Why the update list cannot be loaded as an update of the price list; empty when its data
+// file names that price list as the one it updates.
+QString UpdatePairError(TDbConnection& connection, int updateListId, int priceListId)
+{
+    const QString update = QStringLiteral("updpricelist_id=") + QString::number(updateListId);
+    TDbQuery q = connection.Query(QStringLiteral("SELECT f.isupdate FROM pricelist l LEFT JOIN datafile f ON "
+                                                 "f.datafile_id = l.datafile_id WHERE l.pricelist_id = ") +
+                                  QString::number(updateListId));
+    if (!q.Next())
+        return update + QStringLiteral(": there is no such price list");
+    const qint64 updated = q.IsNull(0) ? 0 : q.Int(0);
+    if (updated <= 0)
+        return update + QStringLiteral(" is no update: its data file updates no price list");
+    if (updated != priceListId)
+        return update + QStringLiteral(" updates the price list ") + QString::number(updated) +
+               QStringLiteral(", not pricelist_id=") + QString::number(priceListId);
+    return QString();
 }
 
 // Loads one list; its summary line is printed, the exit status returned.
@@ -249,12 +286,13 @@ int Run(const TOptions& options)
     if (!given.IsValid())
         return Summary(QStringLiteral("bad parameters: a list id and connection= are needed (see --help)"),
                        BadParameters);
-    const QList<TRunList> lists = ListsToLoad(given);
-    if (given.updateListId != 0 || lists.isEmpty())
-        return Summary(QStringLiteral("bad parameters: only pricelist_id, detaillist_id, crosslist_id, replacelist_id "
-                                      "and articlelist_id lists are "
-                                      "loaded by this version"),
+    if (given.updateListId != 0 && PriceListIds(given).size() != 1)
+        return Summary(QStringLiteral("bad parameters: updpricelist_id= goes with exactly one pricelist_id=, the price "
+                                      "list it updates; an update list id alone loads nothing"),
                        BadParameters);
+    const QList<TRunList> lists = ListsToLoad(given);
+    if (lists.isEmpty())
+        return Summary(QStringLiteral("bad parameters: no list to load (see --help)"), BadParameters);
     if (given.login.isEmpty())
         return Summary(QStringLiteral("bad parameters: login= is needed"), BadParameters);
 
@@ -310,6 +348,23 @@ int Run(const TOptions& options)
         for (const TRunList& list : lists)
             Summary(list.label + QStringLiteral(": no connection to the database"), NoConnection);
         return NoConnection;
+    }
+
+    // An update of another list than the one named would merge its rows into that list.
+    if (given.updateListId != 0) {
+        QString refused;
+        int status = BadParameters;
+        try {
+            refused = UpdatePairError(session.Connection(), given.updateListId, PriceListIds(given).first());
+        } catch (const std::exception& e) {
+            refused = lists.first().label + QStringLiteral(": failed: ") + QString::fromUtf8(e.what());
+            status = LoadFailed;
+        }
+        if (!refused.isEmpty()) {
+            session.CloseSessionAtExit();
+            startup.Finish();
+            return Summary(status == BadParameters ? QStringLiteral("bad parameters: ") + refused : refused, status);
+        }
     }
 
     // Each list is loaded in turn; one that fails does not keep the next from loading. A

@@ -134,7 +134,23 @@ class TestFailedPriceLoads : public QObject {
                      "FROM price_raw WHERE pricelist_id = 9"_s);
     }
 
-    TLoadJob::TOutcome LoadUpdate()
+    // Update list 20 of price list 9 by code and producer, with the file's discount groups.
+    void SeedGroupUpdate()
+    {
+        SeedPrices();
+        check_.Execute(u"INSERT INTO datafile (datafile_id, filename, isupdate) VALUES (5, '"_s + prices_ + u"', 9)"_s);
+        check_.Execute(u"INSERT INTO pricelist (pricelist_id, datafile_id, name, tablename, col_detail_code, col_producer, "
+                       "col_price_prov, col_ppg_name, provider_id, for_provider) VALUES (20, 5, 'Обновление', "
+                       "'prices.csv', 'CODE', 'BRAND', 'PRICE', 'GROUP', 7, 1)"_s);
+    }
+
+    QString Groups()
+    {
+        return Value(u"SELECT GROUP_CONCAT(CONCAT(brand, ':', prodgrp, ':', pricelist_id) ORDER BY brand, prodgrp) "
+                     "FROM tmptbl_prdgrp"_s);
+    }
+
+    TLoadJob::TOutcome LoadUpdate(bool resume = false)
     {
         TListKind kind = *FindListKind(TListKindId::PriceUpdate);
         kind.create = [](TListRecord* record, std::unique_ptr<TFileData> file) -> std::unique_ptr<TListData> {
@@ -142,6 +158,12 @@ class TestFailedPriceLoads : public QObject {
             return std::make_unique<FailingPriceUpdate>(record, std::move(file), updated);
         };
         TLoadJob job(*session_, kind, 20, [](const TLoadTitles&) { return std::make_unique<QuietView>(); });
+        if (resume) {
+            std::unique_ptr<TSessionHelper> resumed = ResumeInterruptedSession(*session_, u"pricelist"_s, 20);
+            if (!resumed)
+                return TLoadJob::TOutcome::Running;
+            job.SetResumedSession(std::move(resumed));
+        }
         job.Execute();
         return job.WaitFinished() ? job.Outcome() : TLoadJob::TOutcome::Running;
     }
@@ -245,6 +267,36 @@ private Q_SLOTS:
             QVERIFY2(Stock() == before, qPrintable(where + u": "_s + Stock()));
         }
         FailingPriceUpdate::FailAt = -1;
+    }
+
+    // An update that failed at any step after its upload is resumed by the next load of
+    // the same update, never by a load of the price list it updates (whose positions its
+    // rows would replace). The resumed load reads no row again, yet the discount groups
+    // are the whole file's.
+    void updateResumedAfterAFailure()
+    {
+        RecordingPrompts prompts;
+        SeedGroupUpdate();
+        QCOMPARE(LoadUpdate(), TLoadJob::TOutcome::Loaded);
+        const QStringList reference = Positions();
+        QCOMPARE(reference, (QStringList{u"8|OTHER|MAHLE|1.00|-"_s, u"9|A1|MAHLE|12.00|G2"_s, u"9|B1|BOSCH|13.00|G1"_s,
+                                         u"9|OC90|KNECHT|11.00|G1"_s, u"9|OC90|MAHLE|10.00|G1"_s,
+                                         u"9|OLD1|BOSCH|20.00|G1"_s, u"9|OLD2|KNECHT|30.00|-"_s,
+                                         u"9|Z9|ZETA|14.00|G3"_s}));
+        const QString groups = Groups();
+        QCOMPARE(groups, u"BOSCH:G1:9,KNECHT:G1:9,MAHLE:G1:9,MAHLE:G2:9,ZETA:G3:9"_s);
+
+        for (int step = 0; step <= FailingPriceUpdate::Operations; ++step) {
+            const QString where = u"failure before operation %1"_s.arg(step);
+            SeedGroupUpdate();
+            FailingPriceUpdate::FailAt = step;
+            QVERIFY2(LoadUpdate() == TLoadJob::TOutcome::Failed, qPrintable(where));
+            FailingPriceUpdate::FailAt = -1;
+            QVERIFY2(!ResumeInterruptedSession(*session_, u"pricelist"_s, 9), qPrintable(where));
+            QVERIFY2(LoadUpdate(true) == TLoadJob::TOutcome::Loaded, qPrintable(where));
+            QVERIFY2(Positions() == reference, qPrintable(where + u"\n"_s + Positions().join(u"\n"_s)));
+            QVERIFY2(Groups() == groups, qPrintable(where + u": "_s + Groups()));
+        }
     }
 
     void priceListCancelAtTheEnd()

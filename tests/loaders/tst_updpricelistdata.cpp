@@ -21,12 +21,13 @@ using namespace velmar::test;
 
 namespace {
 
-const QStringList kFileColumns{u"CODE"_s, u"BRAND"_s, u"PRICE"_s, u"STOCK"_s, u"MIN"_s, u"ART"_s};
+const QStringList kFileColumns{u"CODE"_s, u"BRAND"_s, u"PRICE"_s, u"STOCK"_s, u"MIN"_s, u"ART"_s, u"GROUP"_s};
 
 QStringList Row(const QString& code, const QString& brand, const QString& price, const QString& stock = QString(),
-                const QString& minimum = QString(), const QString& article = QString())
+                const QString& minimum = QString(), const QString& article = QString(),
+                const QString& group = QString())
 {
-    return {code, brand, price, stock, minimum, article};
+    return {code, brand, price, stock, minimum, article, group};
 }
 
 // The updated price list; the update list's own record is 20.
@@ -60,13 +61,18 @@ class TestUpdPricelistData : public QObject {
                       settings);
     }
 
+    void LoadRecord(TListRecord& record)
+    {
+        record.Load(conn_, u"pricelist"_s, u"pricelist_id"_s, kUpdateList,
+                    FindListKind(TListKindId::PriceUpdate)->extraSelect(DbSession(), kUpdateList));
+    }
+
     // Runs the update's operations in one transaction; failing: a statement that fails
     // after them, so the transaction is rolled back.
     void LoadUpdate(const QList<QStringList>& rows, bool failing = false)
     {
         TListRecord record;
-        record.Load(conn_, u"pricelist"_s, u"pricelist_id"_s, kUpdateList,
-                    FindListKind(TListKindId::PriceUpdate)->extraSelect(DbSession(), kUpdateList));
+        LoadRecord(record);
         TUpdPricelistData list(&record, nullptr, kUpdated);
         list.LoadSettings();
         list.SessionId = ++session_;
@@ -316,6 +322,88 @@ private Q_SLOTS:
                       " load_mode = 1, clrest = 1"_s);
         LoadUpdate({Row(QString(), QString(), QString(), u"3"_s, QString(), u"ART-1"_s)}, failing);
         QCOMPARE(Positions(), positions);
+    }
+
+    // Mode 1 through the provider's article list: the article binds the row to a part, whose
+    // code and producer find the position. Its price changes and the file's article is
+    // written; its stock (empty in the file) and the rest stay. An article that only another
+    // provider's list knows changes nothing and adds nothing.
+    void byArticleList()
+    {
+        conn_.Execute(u"INSERT INTO detail (detail_id, code, prd_id) VALUES (2, 'A2', 1)"_s);
+        conn_.Execute(u"INSERT INTO provider_articles (pra_prl_id, pra_detail_id, pra_provider_id, pra_article) VALUES"
+                      " (1, 2, 7, 'X-2'), (2, 2, 8, 'X-9')"_s);
+        AddUpdateList(u"col_artikul_provider = 'ART', col_price_prov = 'PRICE', col_det_exists = 'STOCK',"
+                      " for_provider = 1, provider_id = 7, load_mode = 1"_s);
+        LoadUpdate({Row(QString(), QString(), u"25"_s, QString(), QString(), u"X-2"_s),
+                    Row(QString(), QString(), u"99"_s, u"1"_s, QString(), u"X-9"_s)});
+        QCOMPARE(Positions(), (QStringList{u"101|A1|MAHLE|10|5|2|c1|ART-1"_s, u"102|A2|MAHLE|25|7|3|c2|X-2"_s}));
+        QCOMPARE(Value(u"SELECT COUNT(*) FROM price_raw"_s), u"2"_s);
+    }
+
+    // The progress caption names the updated price list by its file, without directory and
+    // in lower case, and its sheet; the update's own file does not appear.
+    void caption_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("workbook") << u"/srv/Prices/ORVAN Main.XLSX"_s << u"Лист1$"_s
+                                  << u"Загрузка обновления для orvan main.xlsx\\Лист1$"_s;
+        QTest::newRow("text file") << u"Prices.CSV"_s << u"Prices.CSV"_s
+                                   << u"Загрузка обновления для prices.csv\\Prices.CSV"_s;
+    }
+    void caption()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, sheet);
+        QFETCH(QString, caption);
+        conn_.Execute(u"INSERT INTO datafile (datafile_id, filename, isupdate) VALUES (1, '%1', NULL),"
+                      " (2, '/srv/Updates/UPD-Orvan.xls', 5)"_s.arg(file));
+        conn_.Execute(u"UPDATE pricelist SET datafile_id = 1, tablename = '%1' WHERE pricelist_id = 5"_s.arg(sheet));
+        AddUpdateList(u"datafile_id = 2"_s);
+        TListRecord record;
+        LoadRecord(record);
+        const TListKind kind = *FindListKind(TListKindId::PriceUpdate);
+        QVERIFY(kind.captionOf);
+        QCOMPARE(kind.captionOf(record), caption);
+    }
+
+    // A load resumed after its rows were stored reads none of them again: the discount
+    // groups still come out as those of the whole file, under the producer of the rows.
+    void discountGroupsOfAResumedUpdate_data()
+    {
+        QTest::addColumn<QString>("producer");
+        QTest::addColumn<QStringList>("groups");
+        QTest::newRow("from the file") << u"col_producer = 'BRAND'"_s << QStringList{u"MAHLE|G1"_s, u"MAHLE|G2"_s};
+        QTest::newRow("constant") << u"for_producer = 1, prd_id = 3"_s << QStringList{u"O'NEIL|G1"_s, u"O'NEIL|G2"_s};
+    }
+    void discountGroupsOfAResumedUpdate()
+    {
+        QFETCH(QString, producer);
+        QFETCH(QStringList, groups);
+        AddUpdateList(u"col_detail_code = 'CODE', col_price_prov = 'PRICE', col_ppg_name = 'GROUP', "_s + producer);
+        TListRecord record;
+        LoadRecord(record);
+        {
+            TUpdPricelistData first(&record, nullptr, kUpdated);
+            first.LoadSettings();
+            first.SessionId = ++session_;
+            first.CreateTempTable(conn_);
+            UploadRows(conn_, first, kFileColumns,
+                       {Row(u"A1"_s, u"MAHLE"_s, u"15"_s, QString(), QString(), QString(), u"G1"_s),
+                        Row(u"A2"_s, u"MAHLE"_s, u"25"_s, QString(), QString(), QString(), u"G2"_s)});
+        }
+        TUpdPricelistData resumed(&record, nullptr, kUpdated);
+        resumed.LoadSettings();
+        resumed.SessionId = session_;
+        resumed.CreateTempTable(conn_);
+        UploadRows(conn_, resumed, kFileColumns, {});
+        resumed.Resumed = true;
+        MergeAndCommit(conn_, resumed);
+        QCOMPARE(Rows(u"SELECT brand, prodgrp FROM tmptbl_prdgrp WHERE pricelist_id = 5 ORDER BY brand, prodgrp"_s),
+                 groups);
+        QCOMPARE(Value(u"SELECT COUNT(*) FROM price_raw WHERE pricelist_id = 5 AND price_prov IN (15, 25)"_s), u"2"_s);
     }
 };
 

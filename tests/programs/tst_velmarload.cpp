@@ -260,6 +260,43 @@ class TestVelmarLoad : public QObject {
                               "col_producer1 = 'Бренд1', col_detail_code2 = 'Код2', col_producer2 = 'Бренд2'");
     }
 
+    // Price list P with two positions and the update list U of its update file.
+    QPair<int, int> RegisterUpdate(const QString& rows)
+    {
+        const int prices = RegisterPrices(QStringLiteral("Main.CSV"), QString());
+        shop_->check.Execute(QStringLiteral("INSERT INTO price_raw (pricelist_id, code, prd_name, price_prov, det_exist, "
+                                            "comment) VALUES (%1, 'OC100', 'ORVAN', 100, '5', 'масло'), "
+                                            "(%1, 'BP300', 'KESTREL', 200, '3', NULL)")
+                                 .arg(prices));
+        const QString path =
+            WriteSupplierFile(QStringLiteral("upd.csv"), Cp1251(QStringLiteral("Код;Производитель;Цена\r\n") + rows));
+        shop_->check.Execute(QStringLiteral("INSERT INTO datafile (filename, isupdate) VALUES ('%1', %2)").arg(path).arg(prices));
+        const QString datafile = shop_->value(QStringLiteral("SELECT LAST_INSERT_ID()"));
+        shop_->check.Execute(QStringLiteral("INSERT INTO pricelist SET datafile_id = %1, name = 'Обновление', tablename = "
+                                            "'upd.csv', col_detail_code = 'Код', col_producer = 'Производитель', "
+                                            "col_price_prov = 'Цена'")
+                                 .arg(datafile));
+        return {prices, shop_->value(QStringLiteral("SELECT LAST_INSERT_ID()")).toInt()};
+    }
+
+    static QString UpdateParameters(int update, int prices)
+    {
+        return QStringLiteral("updpricelist_id=%1,pricelist_id=%2,connection=Test,login=%3").arg(update).arg(prices).arg(SiteUser);
+    }
+
+    // The positions of a price list: code, producer, price, stock, comment.
+    QStringList Positions(int list)
+    {
+        QStringList rows;
+        for (TDbQuery q = shop_->check.Query(QStringLiteral("SELECT CONCAT_WS('|', code, prd_name, price_prov, "
+                                                            "IFNULL(det_exist, '-'), IFNULL(comment, '-')) FROM price_raw "
+                                                            "WHERE pricelist_id = %1 ORDER BY code")
+                                                 .arg(list));
+             q.Next();)
+            rows << q.Text(0);
+        return rows;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -514,7 +551,13 @@ private Q_SLOTS:
         QTest::newRow("no list") << QStringList{QStringLiteral("connection=Test,login=op")} << true
                                  << QStringLiteral("a list id and connection= are needed");
         QTest::newRow("price update") << QStringList{QStringLiteral("updpricelist_id=3,pricelist_id=2,connection=Test,login=op")}
-                                      << true << QStringLiteral("only pricelist_id, detaillist_id, crosslist_id, replacelist_id and articlelist_id lists");
+                                      << true << QStringLiteral("updpricelist_id=3: there is no such price list");
+        const QString onePriceList = QStringLiteral("updpricelist_id= goes with exactly one pricelist_id=");
+        QTest::newRow("price update alone") << QStringList{QStringLiteral("updpricelist_id=3,connection=Test,login=op")}
+                                            << true << onePriceList;
+        QTest::newRow("price update of two price lists")
+            << QStringList{QStringLiteral("pricelist_id_1=2,pricelist_id=4,updpricelist_id=3,connection=Test,login=op")} << true
+            << onePriceList;
         QTest::newRow("unknown profile") << QStringList{Parameters(1, 0, QStringLiteral("Other"))} << true
                                          << QStringLiteral("no connection profile \"Other\"");
         QTest::newRow("unknown option") << QStringList{QStringLiteral("--fast"), good} << true
@@ -935,6 +978,60 @@ private Q_SLOTS:
         QCOMPARE(shop_->value(QStringLiteral("SELECT GROUP_CONCAT(CONCAT(code, ' ', prd_name, ' ', price_prov) ORDER BY "
                                              "code) FROM price_raw")),
                  QStringLiteral("NEW5 KESTREL 20.00,OC100 ORVAN 10.00"));
+    }
+
+    // An update of a price list: a row with only a new price changes the price of its
+    // position in place and keeps the stock; a row without a position is added. The
+    // progress names the updated list's file and sheet.
+    void priceUpdate()
+    {
+        const auto [prices, update] = RegisterUpdate(QStringLiteral("OC-100;ORVAN;150\r\nNEW1;KESTREL;7\r\n"));
+        const QString position = shop_->value(QStringLiteral("SELECT pos_id FROM price_raw WHERE code = 'OC100'"));
+        const TResult r = Run(UpdateParameters(update, prices));
+        QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+        QVERIFY2(r.out.startsWith(QStringLiteral("velmar-load: updpricelist_id=%1: loaded, 2 rows in the file, ").arg(update)),
+                 qPrintable(r.out));
+        QVERIFY2(r.err.contains(QStringLiteral("Загрузка обновления для main.csv\\Main.CSV\n")), qPrintable(r.err));
+        QCOMPARE(Positions(prices), (QStringList{QStringLiteral("BP300|KESTREL|200.00|3|-"),
+                                                 QStringLiteral("NEW1|KESTREL|7.00|-|-"),
+                                                 QStringLiteral("OC100|ORVAN|150.00|5|масло")}));
+        QCOMPARE(shop_->value(QStringLiteral("SELECT pos_id FROM price_raw WHERE code = 'OC100'")), position);
+        QCOMPARE(shop_->count(QStringLiteral("price_raw")), 3);
+        QCOMPARE(shop_->value(QStringLiteral("SELECT load_comment FROM pricelist WHERE pricelist_id = %1").arg(update)),
+                 QStringLiteral("<null>"));
+        QVERIFY(shop_->value(QStringLiteral("SELECT load_time FROM pricelist WHERE pricelist_id = %1").arg(update)) !=
+                QLatin1String("<null>"));
+        QCOMPARE(shop_->value(QStringLiteral("SELECT loaded_file_date FROM pricelist WHERE pricelist_id = %1").arg(prices)),
+                 QStringLiteral("<null>"));
+        QCOMPARE(shop_->count(QStringLiteral("upload_sessions")), 0);
+    }
+
+    // An update list goes only with the price list its data file updates; any other pair
+    // is refused before anything is loaded.
+    void updateOfAnotherListIsRefused_data()
+    {
+        QTest::addColumn<bool>("updatesAnother");
+        QTest::newRow("no update file") << false;
+        QTest::newRow("update of another list") << true;
+    }
+    void updateOfAnotherListIsRefused()
+    {
+        QFETCH(bool, updatesAnother);
+        const auto [prices, update] = RegisterUpdate(QStringLiteral("OC100;ORVAN;150\r\n"));
+        const int other = RegisterPrices(QStringLiteral("other.csv"), QString());
+        shop_->check.Execute(QStringLiteral("UPDATE datafile SET isupdate = %1 WHERE isupdate = %2")
+                                 .arg(updatesAnother ? QString::number(other) : QStringLiteral("NULL"))
+                                 .arg(prices));
+        const QStringList before = Positions(prices);
+        const TResult r = Run(UpdateParameters(update, prices));
+        QCOMPARE(r.exitCode, 2);
+        const QString reason = updatesAnother
+                                   ? QStringLiteral("updates the price list %1, not pricelist_id=%2").arg(other).arg(prices)
+                                   : QStringLiteral("is no update: its data file updates no price list");
+        QCOMPARE(r.out, QStringLiteral("velmar-load: bad parameters: updpricelist_id=%1 %2\n").arg(update).arg(reason));
+        QCOMPARE(Positions(prices), before);
+        QVERIFY(shop_->value(QStringLiteral("SELECT load_time FROM pricelist WHERE pricelist_id = %1").arg(update)) ==
+                QLatin1String("<null>"));
     }
 
     // A price list by supplier article without its provider would delete the positions and
