@@ -88,6 +88,9 @@ TAppStartup::Outcome TAppStartup::Start()
     const TProgramDirs dirs = ProgramDirs();
     dirs.Create();
     SetLogFileName(dirs.LogFile());
+    // Later look-ups read VELMAR_HOME again, from the directory changed to here.
+    if (dirs.programDirectory && !qEnvironmentVariableIsEmpty("VELMAR_HOME"))
+        qputenv("VELMAR_HOME", QFile::encodeName(dirs.state));
     QDir::setCurrent(dirs.state);
 
     QString tempPath = QDir::tempPath();
