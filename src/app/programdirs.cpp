@@ -91,18 +91,18 @@ TProgramDirs TProgramDirs::Resolve(const QString& executableDir)
 QString TProgramDirs::DataFile(const QString& relativePath) const
 {
     for (const QString& dir : data) {
-        const QString path = dir + QLatin1Char('/') + relativePath;
+        const QString path = QDir(dir).filePath(relativePath);
         if (QFileInfo::exists(path))
             return path;
     }
-    return data.front() + QLatin1Char('/') + relativePath;
+    return QDir(data.front()).filePath(relativePath);
 }
 
 QStringList TProgramDirs::DataFileNames(const QString& relativePath, const QString& pattern) const
 {
     QStringList names;
     for (const QString& dir : data)
-        names << QDir(dir + QLatin1Char('/') + relativePath).entryList({pattern}, QDir::Files);
+        names << QDir(QDir(dir).filePath(relativePath)).entryList({pattern}, QDir::Files);
     names.sort();
     names.removeDuplicates();
     return names;

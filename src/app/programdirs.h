@@ -27,7 +27,8 @@ struct TProgramDirs {
     QString IniFile() const { return config + QStringLiteral("/velmar.ini"); }
 
     // relativePath in the first data directory that has it; where none has it, its place
-    // in the first one (the user's own), so that a message names a sensible path.
+    // in the first one (the user's own), so that a message names a sensible path. An
+    // absolute path is taken as it is.
     QString DataFile(const QString& relativePath) const;
     // The names of the files matching pattern in the folder relativePath of every data
     // directory, each name once, sorted.

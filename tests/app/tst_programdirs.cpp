@@ -175,6 +175,9 @@ private Q_SLOTS:
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
         QCOMPARE(dirs.DataFile(relative), root_.filePath(names[found] + QLatin1Char('/') + relative));
+        // A folder named by its full path is not looked up.
+        const QString absolute = root_.filePath(QStringLiteral("elsewhere/after.sql"));
+        QCOMPARE(dirs.DataFile(absolute), absolute);
     }
 
     void dataFileNamesJoinEveryDirectory()
