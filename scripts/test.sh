@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, starts a private database server, runs every test,
-# stops the server whatever happened, and exits with ctest's status.
+# stops the server whatever happened, and exits with ctest's status. Without arguments it
+# then runs the install test (scripts/install-test.sh) too.
 # Extra arguments go to ctest (for example: ./scripts/test.sh -R schema).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
@@ -27,6 +28,11 @@ chmod 700 "$work/runtime"
 (cd "$VELMAR_BUILD" && QT_QPA_PLATFORM=offscreen TMPDIR="$work/tmp" XDG_RUNTIME_DIR="$work/runtime" \
    VELMAR_LOCK_DIR="$work/locks" \
    ctest --output-on-failure -j "$(nproc)" --timeout 600 "$@") || status=$?
+# The whole suite also installs the programs and runs them as installed.
+if [ $# -eq 0 ]; then
+  velmar_phase "install test"
+  TMPDIR="$work/tmp" "$VELMAR_ROOT/scripts/install-test.sh" || status=1
+fi
 velmar_phase ""
 # Whatever a test left in the temporary directory is a test that does not clean up.
 leftovers=$(find "$work/tmp" -mindepth 1 -maxdepth 1 | head -n 5)

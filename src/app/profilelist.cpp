@@ -2,7 +2,7 @@
 
 #include "app/codepage.h"
 #include "app/error.h"
-#include "app/startup.h"
+#include "app/programdirs.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -34,7 +34,7 @@ void ValidateValue(const QString& value, QLatin1String field)
 
 QString TProfileList::DefaultPath()
 {
-    return ProgramDirectory() + QStringLiteral("/connect.ini");
+    return ProgramDirs().config + QStringLiteral("/connect.ini");
 }
 
 TProfileList::TProfileList(QString path) : path_(std::move(path)) {}

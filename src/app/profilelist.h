@@ -23,7 +23,7 @@ public:
     // Each value holds at most this many characters.
     static constexpr int FieldLength = 64;
 
-    // "connect.ini" in the program directory.
+    // "connect.ini" in the program's config directory (TProgramDirs).
     static QString DefaultPath();
 
     explicit TProfileList(QString path = DefaultPath());

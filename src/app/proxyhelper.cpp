@@ -2,7 +2,7 @@
 
 #include "app/codepage.h"
 #include "app/httpclient.h"
-#include "app/startup.h"
+#include "app/programdirs.h"
 
 #include <QFile>
 #include <QNetworkProxy>
@@ -72,7 +72,7 @@ TProxyServer ProxyFromEnvironment(const QString& address)
 
 QString ProxyAuthFilePath()
 {
-    return ProgramDirectory() + QStringLiteral("/proxy_auth.ini");
+    return ProgramDirs().config + QStringLiteral("/proxy_auth.ini");
 }
 
 bool ConfigureProxy(THttpClient& client, const QString& address)

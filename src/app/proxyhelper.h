@@ -21,8 +21,8 @@ struct TProxyServer {
 // both (a port that is not a number gives 0), a host alone gives port 80.
 TProxyServer ProxyFromEnvironment(const QString& address);
 
-// "proxy_auth.ini" in the program directory: the proxy's user name on the first line and
-// its password on the second.
+// "proxy_auth.ini" in the program's config directory: the proxy's user name on the first
+// line and its password on the second.
 QString ProxyAuthFilePath();
 
 // Sets the client's proxy for the address. When a port is set, the credentials come from

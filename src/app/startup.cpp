@@ -4,10 +4,10 @@
 #include "app/error.h"
 #include "app/inifile.h"
 #include "app/operatorprompts.h"
+#include "app/programdirs.h"
 #include "app/utils.h"
 #include "loading/uploadslogger.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -15,19 +15,6 @@
 #include <unistd.h>
 
 namespace velmar {
-
-QString ProgramDirectory()
-{
-    const QString home = qEnvironmentVariable("VELMAR_HOME");
-    if (!home.isEmpty())
-        return QDir(home).absolutePath();
-    return QCoreApplication::applicationDirPath();
-}
-
-QString ProgramFilePath(const QString& suffix)
-{
-    return ProgramDirectory() + QStringLiteral("/velmar") + suffix;
-}
 
 TAppGlobals::TAppGlobals() = default;
 TAppGlobals::~TAppGlobals() = default;
@@ -96,8 +83,15 @@ TAppStartup::Outcome TAppStartup::Start()
     if (!app.IsDebugMode && !raw.isEmpty() && !app.automation->IsValid())
         return Outcome::ShowHelp;
 
-    SetLogFileName(ProgramFilePath(QStringLiteral(".log")));
-    QDir::setCurrent(ProgramDirectory());
+    // Every program of the suite shares one log and one ini file, as copies of one
+    // executable would; relative upload log names start from the log's directory.
+    const TProgramDirs dirs = ProgramDirs();
+    dirs.Create();
+    SetLogFileName(dirs.LogFile());
+    // Later look-ups read VELMAR_HOME again, from the directory changed to here.
+    if (dirs.programDirectory && !qEnvironmentVariableIsEmpty("VELMAR_HOME"))
+        qputenv("VELMAR_HOME", QFile::encodeName(dirs.state));
+    QDir::setCurrent(dirs.state);
 
     QString tempPath = QDir::tempPath();
     if (!tempPath.endsWith(QLatin1Char('/')))
@@ -126,7 +120,7 @@ TAppStartup::Outcome TAppStartup::Start()
         return Outcome::Failed;
     }
 
-    const QString iniPath = ProgramFilePath(QStringLiteral(".ini"));
+    const QString iniPath = dirs.IniFile();
     IniFile ini;
     QString error;
     if (!ini.Load(iniPath, &error))

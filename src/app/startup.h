@@ -12,13 +12,6 @@ namespace velmar {
 
 class TUploadsLogger;
 
-// The directory of the program's own files (log, ini, profiles, templates): $VELMAR_HOME
-// when set, else the executable's directory.
-QString ProgramDirectory();
-// ProgramDirectory() + "/velmar" + suffix: every program of the suite shares one log and
-// one ini file, as copies of one executable would.
-QString ProgramFilePath(const QString& suffix);
-
 // Values the start-up sets for the whole run.
 struct TAppGlobals {
     // Out of line: the upload log belongs to the loading engine, above this layer.

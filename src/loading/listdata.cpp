@@ -4,6 +4,7 @@
 #include "app/codepage.h"
 #include "app/dbconnection.h"
 #include "app/operatorprompts.h"
+#include "app/programdirs.h"
 #include "app/sqltext.h"
 #include "app/startup.h"
 #include "columns/listrecord.h"
@@ -124,7 +125,7 @@ int TListData::PrepareServOps()
 {
     ServOps.Clear();
     if (!PostTemplate.trimmed().isEmpty()) {
-        const QString path = GetTemplatesDir() + QLatin1Char('/') + PostTemplate.trimmed();
+        const QString path = TemplatePath(PostTemplate.trimmed());
         QFile file(path);
         if (file.open(QIODevice::ReadOnly)) {
             static const QRegularExpression placeholder(QStringLiteral("velmar_datafiletmp"),
@@ -171,12 +172,22 @@ QString TListData::GetClassName() const
 
 QString TListData::TemplatesRoot()
 {
-    return ProgramDirectory() + QStringLiteral("/SQLTemplates");
+    return QStringLiteral("SQLTemplates");
 }
 
 QString TListData::GetTemplatesDir() const
 {
     return TemplatesRoot();
+}
+
+QString TListData::TemplatePath(const QString& name) const
+{
+    return ProgramDirs().DataFile(GetTemplatesDir() + QLatin1Char('/') + name);
+}
+
+QStringList TListData::TemplateNames() const
+{
+    return ProgramDirs().DataFileNames(GetTemplatesDir(), QStringLiteral("*.sql"));
 }
 
 bool TListData::HasLoadedFileDate() const

@@ -65,7 +65,12 @@ public:
     virtual int GetListId(bool forUpdate) const;
     virtual QString GetListTableName() const = 0;
     virtual QString GetClassName() const;
+    // The kind's template folder, relative to the program's data directories.
     virtual QString GetTemplatesDir() const;
+    // The post-load template of that name: the first data directory's that has it.
+    QString TemplatePath(const QString& name) const;
+    // The names of the kind's post-load templates ("*.sql") in every data directory.
+    QStringList TemplateNames() const;
     virtual bool HasLoadedFileDate() const;
     virtual bool IsProducerCountSuspicious(TDbConnection& connection) = 0;
     virtual void PrepareColumns();
@@ -94,7 +99,7 @@ public:
     double GetAveragePriceChange(TDbConnection& connection) const;
 
 protected:
-    // The program directory's "SQLTemplates".
+    // "SQLTemplates", where each kind has its folder.
     static QString TemplatesRoot();
 
 private:

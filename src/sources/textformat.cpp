@@ -2,6 +2,7 @@
 
 #include "app/applog.h"
 #include "app/namedlock.h"
+#include "app/programdirs.h"
 #include "app/startup.h"
 #include "app/utils.h"
 #include "sources/sourcereader.h"
@@ -32,7 +33,7 @@ TTextFormats::TTextFormats(const QString& schemaIniPath)
 
 QString TTextFormats::ProgramSchemaIniPath()
 {
-    return QDir(ProgramDirectory()).filePath(kSchemaIni);
+    return ProgramDirs().DataFile(kSchemaIni);
 }
 
 void TTextFormats::Load(const QString& path)

@@ -7,9 +7,9 @@
 
 namespace velmar {
 
-// The program's named text formats: the sections of the "schema.ini" in the program
-// directory, each with a "Format" key naming its delimiter and other keys that are passed
-// on to the file's section unchanged.
+// The program's named text formats: the sections of the program's "schema.ini" (the first
+// of its data directories that has one), each with a "Format" key naming its delimiter and
+// other keys that are passed on to the file's section unchanged.
 class TTextFormats {
 public:
     // Reads the program's "schema.ini". Throws TSourceError when it is missing or names no

@@ -1,5 +1,6 @@
 #include "app/applog.h"
 #include "app/codepage.h"
+#include "app/profilelist.h"
 #include "app/startup.h"
 #include "app/utils.h"
 #include "loading/uploadslogger.h"
@@ -121,6 +122,24 @@ private Q_SLOTS:
         QCOMPARE(LogFileName(), home_.filePath(QStringLiteral("velmar.log")));
         QDir(other).removeRecursively();
         QDir(foreign).removeRecursively();
+    }
+
+    // A VELMAR_HOME relative to where the program was started names the same directory
+    // after the start has changed to it.
+    void relativeHomeKeepsItsDirectory()
+    {
+        const QFileInfo home(home_.path());
+        QDir::setCurrent(home.absolutePath());
+        qputenv("VELMAR_HOME", home.fileName().toLocal8Bit());
+        TAppStartup startup({});
+        const auto outcome = startup.Start();
+        const QString profiles = TProfileList::DefaultPath();
+        startup.Finish();
+        qputenv("VELMAR_HOME", home_.path().toLocal8Bit());
+        QCOMPARE(outcome, TAppStartup::Outcome::Continue);
+        QCOMPARE(QDir::currentPath(), home_.path());
+        QCOMPARE(profiles, home_.filePath(QStringLiteral("connect.ini")));
+        QVERIFY(log().endsWith(ToCp1251(QStringLiteral("\r\nЗавершение приложения.\r\n\r\n\r\n"))));
     }
 
     void iniFile_data()

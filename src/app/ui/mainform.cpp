@@ -9,6 +9,7 @@
 #include "app/offerreconnect.h"
 #include "app/operatorprompts.h"
 #include "app/priceuploadrights.h"
+#include "app/programdirs.h"
 #include "app/startup.h"
 #include "app/ui/afterloaddialog.h"
 #include "app/ui/commandset.h"
@@ -667,7 +668,7 @@ void TMainForm::ShowSettings()
 
 void TMainForm::ShowHelp()
 {
-    const QString help = QDir(ProgramDirectory()).filePath(QStringLiteral("Help/Help.mht"));
+    const QString help = ProgramDirs().DataFile(QStringLiteral("Help/Help.mht"));
     if (!QFileInfo::exists(help)) {
         OperatorPrompts().MessageBox(QStringLiteral("Файл справки не найден:\n") + QDir::toNativeSeparators(help),
                                      QStringLiteral("Velmar"), mb::Ok | mb::IconInformation, 0);
