@@ -72,6 +72,8 @@ if [ -z "$site_port" ]; then
   exit 1
 fi
 printf 'name\tUrl\r\nDemo\t127.0.0.1:%s\r\n' "$site_port" > "$run_dir/home/connect.ini"
+# The program's own templates (the replacement chain numbering) in its directory.
+cp -r "$VELMAR_ROOT/data/SQLTemplates" "$run_dir/home/"
 velmar_phase ""
 
 cat <<INFO
