@@ -67,7 +67,7 @@ bool TReplaceRecalcThread::IsEmptyStatement(QStringView sql)
 {
     static const QRegularExpression nothing(QStringLiteral(R"(\A(?:\s+|;|/\*.*?\*/|(?:--|#)[^\n]*(?:\n|\z))*\z)"),
                                             QRegularExpression::DotMatchesEverythingOption);
-    return nothing.matchView(sql).hasMatch();
+    return nothing.match(sql).hasMatch();
 }
 
 void TReplaceRecalcThread::run()

@@ -157,6 +157,7 @@ private Q_SLOTS:
         f().conn.Execute(u"DELETE FROM rr_trace"_s);
         f().conn.Execute(u"UPDATE rr_pool SET v = 0"_s);
         prompts_.boxes.clear();
+        SetCounts({});
         WriteScriptedTemplates();
     }
 
@@ -249,7 +250,9 @@ private Q_SLOTS:
         Run(view, u"0"_s);
 
         QVERIFY2(prompts_.boxes.isEmpty(), qPrintable(ErrorBoxText()));
-        QCOMPARE(Traced(), QStringList{u"0:0"_s} + traced + QStringList{u"2:0"_s, u"3:0"_s, u"5:0:1"_s, u"6:$PRODUCER_ID$:$N$"_s});
+        const QStringList expected =
+            QStringList{u"0:0"_s} + traced + QStringList{u"2:0"_s, u"3:0"_s, u"5:0:1"_s, u"6:$PRODUCER_ID$:$N$"_s};
+        QCOMPARE(Traced(), expected);
         QCOMPARE(f().Log().count(u"\r\nПересчет замен: пустой оператор пропущен\r\n"_s), skipped);
     }
 

@@ -29,9 +29,11 @@ UPDATE _rr_row r INNER JOIN _rr_final f ON f.g = r.g SET r.g = f.c;
 -- number above the largest in the table.
 DELETE FROM _rr_comp;
 INSERT INTO _rr_comp (g, num)
-  SELECT r.g, COALESCE(MIN(NULLIF(r.num, 0)), 0) FROM _rr_row r GROUP BY r.g;
-SET @rr_next = (SELECT COALESCE(MAX(dr.graph_num), 0) FROM detail_replace dr);
-UPDATE _rr_comp SET num = (@rr_next := @rr_next + 1) WHERE num = 0 ORDER BY g;
+  SELECT x.g,
+         IF(x.num > 0, x.num,
+            (SELECT COALESCE(MAX(dr.graph_num), 0) FROM detail_replace dr)
+              + SUM(x.num = 0) OVER (ORDER BY x.g))
+  FROM (SELECT r.g, COALESCE(MIN(NULLIF(r.num, 0)), 0) AS num FROM _rr_row r GROUP BY r.g) x;
 UPDATE detail_replace dr
   INNER JOIN _rr_row r ON r.replace_id = dr.replace_id
   INNER JOIN _rr_comp c ON c.g = r.g
