@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QThread>
 #include <QTimer>
@@ -239,6 +240,12 @@ void TProcessRepForm::showEvent(QShowEvent* event)
         mainWindow_->setEnabled(false);
     setEnabled(true);
     ShowMainPage();
+    // A window manager places a new window where it likes: this one opens centred.
+    if (const QScreen* s = screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(s->availableGeometry().center());
+        move(frame.topLeft());
+    }
     CancelRequested = false;
     ContinueRequested = false;
     startTime_ = QDateTime::currentDateTime();

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QThread>
 
@@ -61,6 +62,16 @@ private Q_SLOTS:
         QCOMPARE(label(form, "lblVsego")->text(), QStringLiteral("Отмена операции..."));
         QVERIFY(form.isVisible());  // cancelling does not close the window
         App().automation.reset();
+        form.SetCloseGuard(false);
+    }
+
+    void opensCentredOnTheScreen()
+    {
+        TProcessRepForm form;
+        form.move(0, 0);
+        form.show();
+        const QPoint off = form.frameGeometry().center() - form.screen()->availableGeometry().center();
+        QVERIFY2(off.manhattanLength() <= 2, qPrintable(QStringLiteral("%1,%2").arg(off.x()).arg(off.y())));
         form.SetCloseGuard(false);
     }
 
