@@ -1,3 +1,5 @@
+-- Backward step $N$: the rows that dropped out of the forward pass at step $N-1$ take the
+-- smallest label of the rows that follow them, which have all had their own backward step.
 UPDATE _rr_row r
   INNER JOIN (SELECT s.d1 AS part, MIN(s.g) AS g
               FROM _rr_row s
