@@ -1,16 +1,19 @@
 -- Rows that meet at a part belong to one chain. The passes have given most of them one
 -- label already, the labels that still meet are joined here.
+-- The parts where rows of different labels meet, with the smallest label there.
 DELETE FROM _rr_part;
 INSERT INTO _rr_part (part, g)
-  SELECT r.d1, MIN(r.g) FROM _rr_row r GROUP BY r.d1;
-INSERT INTO _rr_part (part, g)
-  SELECT r.d2, MIN(r.g) FROM _rr_row r GROUP BY r.d2
-  ON DUPLICATE KEY UPDATE g = LEAST(_rr_part.g, VALUES(g));
+  SELECT u.part, MIN(u.g)
+  FROM (SELECT r.d1 AS part, r.g FROM _rr_row r
+        UNION ALL
+        SELECT r.d2, r.g FROM _rr_row r) u
+  GROUP BY u.part
+  HAVING MIN(u.g) < MAX(u.g);
 DELETE FROM _rr_link;
 INSERT IGNORE INTO _rr_link (a, b)
-  SELECT r.g, p.g FROM _rr_row r INNER JOIN _rr_part p ON p.part = r.d1 WHERE p.g < r.g;
+  SELECT r.g, p.g FROM _rr_part p INNER JOIN _rr_row r ON r.d1 = p.part WHERE r.g > p.g;
 INSERT IGNORE INTO _rr_link (a, b)
-  SELECT r.g, p.g FROM _rr_row r INNER JOIN _rr_part p ON p.part = r.d2 WHERE p.g < r.g;
+  SELECT r.g, p.g FROM _rr_part p INNER JOIN _rr_row r ON r.d2 = p.part WHERE r.g > p.g;
 INSERT IGNORE INTO _rr_link (a, b)
   SELECT l.b, l.a FROM _rr_link l;
 -- Each label that meets another one takes the smallest label it is joined to.
