@@ -73,7 +73,7 @@ int main(int argc, char* argv[])
     QElapsedTimer laying;
     laying.start();
     // Chain c has the parts c*11+1 .. c*11+11; its row k replaces part k by part k+1,
-    // except that in every fourth chain the last row branches off part 5.
+    // except that in every fourth chain the last row branches off the chain's sixth part.
     conn.Execute(QStringLiteral("INSERT INTO producers (prd_id, prd_name) VALUES (2, 'Bench')"));
     conn.Execute(QStringLiteral("INSERT INTO detail (detail_id, code, prd_id) SELECT seq, CONCAT('B', seq), 2 "
                                 "FROM seq_1_to_%1").arg(chains * 11));
