@@ -10,9 +10,10 @@
 #include <QDir>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QSignalSpy>
+#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <mutex>
 
@@ -113,10 +114,19 @@ class TestReplaceRecalcThread : public QObject {
     void Run(RecordingView& view, const QString& producerId)
     {
         QPointer<TReplaceRecalcThread> thread = new TReplaceRecalcThread;
-        QSignalSpy ended(thread.data(), &TReplaceRecalcThread::Ended);
+        // A loop of our own: the test library's would not run once a check has failed,
+        // and the run would outlive its view.
+        QEventLoop loop;
+        bool ended = false;
+        connect(thread.data(), &TReplaceRecalcThread::Ended, &loop, [&] {
+            ended = true;
+            loop.quit();
+        });
+        QTimer::singleShot(120000, &loop, &QEventLoop::quit);
         bool closed = false;
         thread->Start(view, f().conn, producerId, [&closed] { closed = true; });
-        QVERIFY(ended.wait(120000));
+        loop.exec();
+        QVERIFY(ended);
         QTRY_VERIFY(thread.isNull());
         QVERIFY(closed);
         QVERIFY(DbSession().KeepAlive().Enabled);

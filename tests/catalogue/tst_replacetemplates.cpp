@@ -8,9 +8,10 @@
 #include <QDir>
 #include <QMap>
 #include <QPointer>
-#include <QSignalSpy>
+#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace velmar;
 using namespace Qt::StringLiterals;
@@ -88,9 +89,18 @@ class TestReplaceTemplates : public QObject {
     {
         SilentView view;
         QPointer<TReplaceRecalcThread> thread = new TReplaceRecalcThread;
-        QSignalSpy ended(thread.data(), &TReplaceRecalcThread::Ended);
+        // A loop of our own: the test library's would not run once a check has failed,
+        // and the run would outlive its view.
+        QEventLoop loop;
+        bool ended = false;
+        connect(thread.data(), &TReplaceRecalcThread::Ended, &loop, [&] {
+            ended = true;
+            loop.quit();
+        });
+        QTimer::singleShot(120000, &loop, &QEventLoop::quit);
         thread->Start(view, f().conn, producerId, [] {});
-        QVERIFY(ended.wait(120000));
+        loop.exec();
+        QVERIFY(ended);
         QTRY_VERIFY(thread.isNull());
         QVERIFY2(prompts_.boxes.isEmpty(), qPrintable(prompts_.boxes.value(0).text));
     }
