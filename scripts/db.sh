@@ -19,7 +19,9 @@ velmar_db_free_port() {
 
 velmar_db_start() {
   local dir=$1 port i
-  mkdir -p "$dir"
+  # The server's temporary files (internal work tables of big queries) stay in its own
+  # directory: /tmp is shared with other programs that clean it.
+  mkdir -p "$dir/tmp"
   VELMAR_DB_DIR=$dir
   if ! mariadb-install-db --no-defaults --datadir="$dir/data" --user="$(id -un)" \
         --auth-root-authentication-method=normal --skip-test-db >"$dir/install.log" 2>&1; then
@@ -36,6 +38,7 @@ velmar_db_start() {
   mariadbd --no-defaults --user="$(id -un)" --datadir="$dir/data" --tmpdir="$dir/tmp" \
     --socket="$dir/mysqld.sock" --pid-file="$dir/mysqld.pid" \
     --port="$port" --bind-address=127.0.0.1 --log-error="$dir/server.log" \
+    --tmpdir="$dir/tmp" \
     --local-infile=1 \
     --max-allowed-packet=256M --max-connections=500 \
     --innodb-flush-log-at-trx-commit=2 --innodb-buffer-pool-size=512M \

@@ -76,6 +76,8 @@ printf 'name\tUrl\r\nDemo\t127.0.0.1:%s\r\n' "$site_port" > "$run_dir/home/conne
 cp "$VELMAR_ROOT/data/schema.ini" "$run_dir/home/"
 # "Проверить" of the profile dialog tries the database where the private server listens.
 export VELMAR_CHECK_DB_PORT=$VELMAR_DB_PORT
+# The program's own templates (the replacement chain numbering) in its directory.
+cp -r "$VELMAR_ROOT/data/SQLTemplates" "$run_dir/home/"
 velmar_phase ""
 
 cat <<INFO

@@ -8,6 +8,7 @@
 #include "app/ui/qtoperatorprompts.h"
 #include "app/ui/selectdbdialog.h"
 #include "app/version.h"
+#include "catalogue/ui/replacerecalccommands.h"
 #include "sources/textformatchooser.h"
 #include "sources/ui/qttextformatchooser.h"
 
@@ -27,6 +28,8 @@ void RunMainWindow()
 {
     TMainForm mainForm(DbSession());
     mainForm.SetProfileDialog([] { return ShowProfileDialog() == QDialog::Accepted; });
+    // The commands of the other windows, each set by the window that owns it.
+    InstallReplaceRecalcCommands(mainForm.Commands(), DbSession(), &mainForm);
     try {
         mainForm.Open();
         mainForm.show();

@@ -65,6 +65,16 @@ private Q_SLOTS:
         form.SetCloseGuard(false);
     }
 
+    void opensCentredOnTheScreen()
+    {
+        TProcessRepForm form;
+        form.move(0, 0);
+        form.show();
+        const QPoint off = form.frameGeometry().center() - form.screen()->availableGeometry().center();
+        QVERIFY2(off.manhattanLength() <= 2, qPrintable(QStringLiteral("%1,%2").arg(off.x()).arg(off.y())));
+        form.SetCloseGuard(false);
+    }
+
     void pagesAndTheirSizes()
     {
         TProcessRepForm form;

@@ -1,0 +1,34 @@
+#include "catalogue/ui/startreplacerecalc.h"
+
+#include "catalogue/replacerecalcthread.h"
+#include "catalogue/ui/progresswindow.h"
+
+#include <QCoreApplication>
+
+namespace velmar {
+
+using namespace Qt::StringLiterals;
+
+TReplaceRecalcThread* StartReplaceRecalc(QWidget* mainWindow, TDbConnection& connection,
+                                         const QString& producerId, const QString& caption)
+{
+    auto* progress = new TProcessRepForm(mainWindow);
+    progress->setWindowTitle(caption);
+    progress->SetPricelistName(QString());
+    progress->SetFileName(QString());
+    progress->SetTableName(u"detail_replace"_s);
+    progress->SetStage(u"Инициализация..."_s);
+    progress->show();
+    QCoreApplication::processEvents();
+
+    auto* thread = new TReplaceRecalcThread;
+    thread->Start(*progress, connection, producerId, [progress] {
+        progress->SetCloseGuard(false);
+        progress->close();
+        QCoreApplication::processEvents();
+        progress->deleteLater();
+    });
+    return thread;
+}
+
+}  // namespace velmar
