@@ -1,10 +1,8 @@
 #pragma once
 
-#include <QString>
+#include "app/serverlock.h"
 
 namespace velmar {
-
-class TDbConnection;
 
 // Two copies of the program merging producers on one database at the same moment would
 // rewrite the same parts, crosses and producer rows and wait on each other's locks half-way
@@ -12,22 +10,15 @@ class TDbConnection;
 // one per database, keeps them apart: it is held by the connection, so every copy on that
 // database sees it and the server drops it when the connection goes. Taken again on the
 // same connection it nests.
-class TProducerMergeLock {
+class TProducerMergeLock : public TServerLock {
 public:
-    // Takes the lock without waiting; throws TError(BusyText()) when another connection
-    // holds it, TDbError when the server fails.
-    explicit TProducerMergeLock(TDbConnection& connection);
-    // Releases the lock; a failure is logged and otherwise ignored (the lock goes with
-    // the connection anyway).
-    ~TProducerMergeLock();
-    TProducerMergeLock(const TProducerMergeLock&) = delete;
-    TProducerMergeLock& operator=(const TProducerMergeLock&) = delete;
+    explicit TProducerMergeLock(TDbConnection& connection) : TServerLock(connection, Kind()) {}
 
-    static QString LockSql();
-    static QString BusyText();
+    static QString LockSql() { return TServerLock::LockSql(Kind()); }
+    static QString BusyText() { return Kind().busy; }
 
 private:
-    TDbConnection& connection_;
+    static const TServerLockKind& Kind();
 };
 
 }  // namespace velmar

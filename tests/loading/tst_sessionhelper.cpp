@@ -272,7 +272,10 @@ private Q_SLOTS:
         QVERIFY(otherLocks.isValid());
         QProcess child;
         startSessionChild(child, false, otherMachine ? otherLocks.path() : QString());
-        QTRY_VERIFY_WITH_TIMEOUT(rowCount() == 1 || child.state() == QProcess::NotRunning, 30000);
+        // Killed once its progress is stored: on a busy machine the row may come well before it.
+        QTRY_VERIFY_WITH_TIMEOUT(value(QStringLiteral("SELECT MAX(loaded) FROM upload_sessions")) == QStringLiteral("501") ||
+                                     child.state() == QProcess::NotRunning,
+                                 30000);
         QCOMPARE(child.state(), QProcess::Running);
         const int id = value(QStringLiteral("SELECT id FROM upload_sessions")).toInt();
         QVERIFY(!TSessionHelper::FindInterrupted(conn_, Login));

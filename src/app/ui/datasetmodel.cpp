@@ -34,32 +34,33 @@ QIcon LetterIcon(const QColor& colour, const QString& letter)
     return QIcon(pixmap);
 }
 
+// A 16-pixel icon drawn with a pen of that colour.
+template <typename Draw>
+QIcon PenIcon(const QColor& colour, Draw draw)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(colour, 2.2));
+    draw(painter);
+    return QIcon(pixmap);
+}
+
 QIcon MarkIcon()
 {
-    static const QIcon icon = [] {
-        QPixmap pixmap(16, 16);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(QColor(0x2e, 0x7d, 0x32), 2.2));
+    static const QIcon icon = PenIcon(QColor(0x2e, 0x7d, 0x32), [](QPainter& painter) {
         painter.drawPolyline(QPolygonF({QPointF(3, 8.5), QPointF(6.5, 12), QPointF(13, 4)}));
-        return QIcon(pixmap);
-    }();
+    });
     return icon;
 }
 
 QIcon SwitchedOffIcon()
 {
-    static const QIcon icon = [] {
-        QPixmap pixmap(16, 16);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(QColor(0xc6, 0x28, 0x28), 2.2));
+    static const QIcon icon = PenIcon(QColor(0xc6, 0x28, 0x28), [](QPainter& painter) {
         painter.drawLine(QPointF(4, 4), QPointF(12, 12));
         painter.drawLine(QPointF(12, 4), QPointF(4, 12));
-        return QIcon(pixmap);
-    }();
+    });
     return icon;
 }
 

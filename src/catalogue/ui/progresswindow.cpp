@@ -5,6 +5,7 @@
 #include "app/utils.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -247,6 +248,16 @@ void TProcessRepForm::showEvent(QShowEvent* event)
     animation_->setRange(0, 0);
     // Focus on the window itself: a key pressed by chance must not cancel a load.
     setFocus();
+}
+
+std::function<void()> TProcessRepForm::Closer(TProcessRepForm* form)
+{
+    return [form] {
+        form->SetCloseGuard(false);
+        form->close();
+        QCoreApplication::processEvents();
+        form->deleteLater();
+    };
 }
 
 void TProcessRepForm::keyPressEvent(QKeyEvent* event)

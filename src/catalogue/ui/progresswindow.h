@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -39,6 +41,9 @@ public:
 
     // The owner lifts the guard when the operation has ended, then closes the window.
     void SetCloseGuard(bool on) { closeGuard_ = on; }
+    // What ends a window of an operation run by a thread: lifts the guard, closes the
+    // window and deletes it once its events are handled.
+    static std::function<void()> Closer(TProcessRepForm* form);
 
 protected:
     void showEvent(QShowEvent* event) override;

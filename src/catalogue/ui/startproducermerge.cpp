@@ -23,12 +23,7 @@ TSliyaniePrdThread* StartProducerMerge(QWidget* mainWindow, TDbConnection& conne
     QCoreApplication::processEvents();
 
     auto* thread = new TSliyaniePrdThread;
-    thread->Start(*progress, connection, std::move(pairs), [progress] {
-        progress->SetCloseGuard(false);
-        progress->close();
-        QCoreApplication::processEvents();
-        progress->deleteLater();
-    });
+    thread->Start(*progress, connection, std::move(pairs), TProcessRepForm::Closer(progress));
     return thread;
 }
 

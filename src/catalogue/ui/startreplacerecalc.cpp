@@ -22,12 +22,7 @@ TReplaceRecalcThread* StartReplaceRecalc(QWidget* mainWindow, TDbConnection& con
     QCoreApplication::processEvents();
 
     auto* thread = new TReplaceRecalcThread;
-    thread->Start(*progress, connection, producerId, [progress] {
-        progress->SetCloseGuard(false);
-        progress->close();
-        QCoreApplication::processEvents();
-        progress->deleteLater();
-    });
+    thread->Start(*progress, connection, producerId, TProcessRepForm::Closer(progress));
     return thread;
 }
 
