@@ -5,6 +5,7 @@
 #include "catalogue/replacerecalclock.h"
 #include "catalogue/replacerecalcthread.h"
 #include "mergefixture.h"
+#include "recalcrun.h"
 #include "recordingprompts.h"
 
 #include <QDir>
@@ -21,6 +22,7 @@ using namespace velmar;
 using namespace Qt::StringLiterals;
 using velmar::test::MergeFixture;
 using velmar::test::RecordingPrompts;
+using velmar::test::RunRecalcToEnd;
 
 namespace {
 
@@ -113,21 +115,8 @@ class TestReplaceRecalcThread : public QObject {
     // Runs the driver to the end of its end handler.
     void Run(RecordingView& view, const QString& producerId)
     {
-        QPointer<TReplaceRecalcThread> thread = new TReplaceRecalcThread;
-        // A loop of our own: the test library's would not run once a check has failed,
-        // and the run would outlive its view.
-        QEventLoop loop;
-        bool ended = false;
-        connect(thread.data(), &TReplaceRecalcThread::Ended, &loop, [&] {
-            ended = true;
-            loop.quit();
-        });
-        QTimer::singleShot(120000, &loop, &QEventLoop::quit);
         bool closed = false;
-        thread->Start(view, f().conn, producerId, [&closed] { closed = true; });
-        loop.exec();
-        QVERIFY(ended);
-        QTRY_VERIFY(thread.isNull());
+        QVERIFY(RunRecalcToEnd(view, f().conn, producerId, [&closed] { closed = true; }));
         QVERIFY(closed);
         QVERIFY(DbSession().KeepAlive().Enabled);
         QVERIFY(DbSession().KeepAlive().ReconnectOffered);

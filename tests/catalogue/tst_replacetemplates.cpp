@@ -3,6 +3,7 @@
 #include "catalogue/progressview.h"
 #include "catalogue/replacerecalcthread.h"
 #include "mergefixture.h"
+#include "recalcrun.h"
 #include "recordingprompts.h"
 
 #include <QDir>
@@ -17,20 +18,11 @@ using namespace velmar;
 using namespace Qt::StringLiterals;
 using velmar::test::MergeFixture;
 using velmar::test::RecordingPrompts;
+using velmar::test::RunRecalcToEnd;
+using velmar::test::SilentView;
 
 namespace {
 
-class SilentView : public IProgressView {
-public:
-    void ShowMainPage() override {}
-    void ShowErrorPage(const QString&) override {}
-    void ShowMergePage() override {}
-    void SetProgress(int, int) override {}
-    void ShowProgressBar(bool) override {}
-    void SetStage(const QString&) override {}
-    void SetTableName(const QString&) override {}
-    void SetPricelistName(const QString&) override {}
-};
 
 }  // namespace
 
@@ -88,20 +80,7 @@ class TestReplaceTemplates : public QObject {
     void Run(const QString& producerId)
     {
         SilentView view;
-        QPointer<TReplaceRecalcThread> thread = new TReplaceRecalcThread;
-        // A loop of our own: the test library's would not run once a check has failed,
-        // and the run would outlive its view.
-        QEventLoop loop;
-        bool ended = false;
-        connect(thread.data(), &TReplaceRecalcThread::Ended, &loop, [&] {
-            ended = true;
-            loop.quit();
-        });
-        QTimer::singleShot(120000, &loop, &QEventLoop::quit);
-        thread->Start(view, f().conn, producerId, [] {});
-        loop.exec();
-        QVERIFY(ended);
-        QTRY_VERIFY(thread.isNull());
+        QVERIFY(RunRecalcToEnd(view, f().conn, producerId));
         QVERIFY2(prompts_.boxes.isEmpty(), qPrintable(prompts_.boxes.value(0).text));
     }
 
