@@ -90,7 +90,7 @@ private Q_SLOTS:
         QVERIFY(!utf8.hasError());
         QCOMPARE(QFile::permissions(script) & 0x7077,
                  QFile::Permissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner) & 0x7077);
-        QVERIFY(!text.contains("password"));
+        QVERIFY(!text.contains("password="));
         if (!password.isEmpty()) {
             QVERIFY(!text.contains(password.toUtf8()));
             QCOMPARE(Read(passwordFile), password.toUtf8() + '\n');

@@ -93,8 +93,7 @@ void TUnattendedRun::Dispatch()
     }
     if (selected)
         BeginLoad();
-    else
-        Q_EMIT Dispatched();
+    Q_EMIT Dispatched();
 }
 
 // The update list is looked up by its own data file, which must be an update of the price

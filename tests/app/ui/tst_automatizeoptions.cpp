@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -148,7 +149,12 @@ private Q_SLOTS:
         QVERIFY(form.SelectList(table, list));
 
         const QString script = out_->filePath(QStringLiteral("nightly.sh"));
-        TFill fill{user, password, 1, false, 15};
+        TFill fill;
+        fill.user = user;
+        fill.password = password;
+        fill.mode = 1;
+        fill.confirm = false;
+        fill.minutes = 15;
         QTimer poll;
         FillWhenShown(poll, fill);
         RunAutomatizeParams(form, [&] { return script; });
@@ -215,6 +221,41 @@ private Q_SLOTS:
         QVERIFY(text.contains(QStringLiteral("'detaillist_id=%1,connection=").arg(list)));
         QCOMPARE(prompts_->boxes.first().caption, QStringLiteral("Velmar"));
         QCOMPARE(prompts_->boxes.first().flags, mb::YesNoCancel | mb::IconQuestion);
+    }
+
+    // The dialog fits the screen in its middle, no caption is cut, Enter confirms and Esc
+    // cancels; the mode is preset from the settings.
+    void dialogKeysAndLayout_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("result");
+        QTest::newRow("Enter") << int(Qt::Key_Return) << int(QDialog::Accepted);
+        QTest::newRow("Esc") << int(Qt::Key_Escape) << int(QDialog::Rejected);
+    }
+    void dialogKeysAndLayout()
+    {
+        QFETCH(int, key);
+        QFETCH(int, result);
+        Config().DetaliUpdateMode = 2;
+        TfrmAutomatizeOptions dialog(QStringLiteral("Обновление прайса"), QStringLiteral("updpricelist_id=8,pricelist_id=3"));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Параметры автоматического запуска Velmar"));
+        QCOMPARE(dialog.Options(QStringLiteral("x")).mode, 2);
+        const QRect screen = dialog.screen()->availableGeometry();
+        const QRect frame = dialog.frameGeometry();
+        QVERIFY(screen.contains(frame));
+        QVERIFY(qAbs(frame.center().x() - screen.center().x()) <= 2);
+        for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+            if (!label->wordWrap())
+                QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
+        }
+        for (const QAbstractButton* button : dialog.findChildren<QAbstractButton*>())
+            QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->text()));
+        dialog.findChild<QLineEdit*>(QStringLiteral("edUser"))->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QCOMPARE(dialog.result(), result);
+        QVERIFY(!dialog.isVisible());
     }
 
     // Nothing loadable focused: the error box, no dialog; a profile name that the parameters

@@ -128,7 +128,9 @@ private Q_SLOTS:
         files_ = std::make_unique<QTemporaryDir>();
         db_ = std::make_unique<TestDatabase>();
         check_.Open(db_->connectionString());
-        check_.Execute(QStringLiteral("INSERT IGNORE INTO producers (prd_name) VALUES ('KNECHT')"));
+        check_.Execute(QStringLiteral("INSERT IGNORE INTO producers (prd_name, isnew) VALUES ('KNECHT', 0)"));
+        check_.Execute(QStringLiteral("INSERT IGNORE INTO producer_names (prd_id, name) SELECT prd_id, prd_name FROM producers "
+                                      "WHERE prd_name = 'KNECHT'"));
         prompts_ = std::make_unique<SessionPrompts>();
         session_ = std::make_unique<TDbSession>();
         session_->SetSiteAuthorizer(SiteOf(*db_));
@@ -172,7 +174,7 @@ private Q_SLOTS:
         QVERIFY(ClosesWithin(*form, 10000));
         QFile log(tmp_.filePath(QStringLiteral("velmar.log")));
         QVERIFY(log.open(QIODevice::ReadOnly));
-        QVERIFY(QString::fromUtf8(log.readAll()).contains(QStringLiteral("Команда \"Загрузить\" недоступна")));
+        QVERIFY(FromCp1251(log.readAll()).contains(QStringLiteral("Команда \"Загрузить\" недоступна")));
     }
 
     // "pricelist_id_3" without "pricelist_id_2" is not read: only the first list is loaded.
