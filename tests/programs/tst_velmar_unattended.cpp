@@ -92,6 +92,11 @@ class TestVelmarUnattended : public QObject {
     }
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(QFile::copy(QStringLiteral(VELMAR_DATA_DIR "/schema.ini"), home_.filePath(QStringLiteral("schema.ini"))));
+    }
+
     void init()
     {
         files_ = std::make_unique<QTemporaryDir>();
@@ -144,7 +149,10 @@ private Q_SLOTS:
         const int second = RegisterPrices(QStringLiteral("b.csv"));
         const int first = RegisterPrices(QStringLiteral("a.csv"));
         const QList<int> ids{first, second, third};
-        const QString parameters = QString(lists).arg(first).arg(second).arg(third) +
+        const QString parameters = QString(lists)
+                                       .replace(QStringLiteral("%1"), QString::number(first))
+                                       .replace(QStringLiteral("%2"), QString::number(second))
+                                       .replace(QStringLiteral("%3"), QString::number(third)) +
                                    QStringLiteral(",connection=Test~Shop,login=%1,password=%2,YES=1,close=1")
                                        .arg(SiteUser, SitePassword);
         int exitCode = -1;
@@ -153,6 +161,9 @@ private Q_SLOTS:
         QStringList expected;
         for (const int i : loaded)
             expected << QString::number(ids[i]);
+        QFile log(home_.filePath(QStringLiteral("velmar.log")));
+        if (LoggedLists() != expected && log.open(QIODevice::ReadOnly))
+            qDebug().noquote() << QString::fromLatin1(log.readAll()).right(3000);
         QCOMPARE(LoggedLists(), expected);
     }
 };

@@ -606,7 +606,10 @@ private Q_SLOTS:
     {
         const TResult r = Run({QStringLiteral("--help")}, Environment());
         QCOMPARE(r.exitCode, 0);
-        for (const char* topic : {"VELMAR_PASSWORD", "--password-file", "UpdateOnly", "Exit status"})
+        for (const char* topic : {"VELMAR_PASSWORD", "--password-file", "UpdateOnly", "Exit status", "pricelist_id=",
+                                  "pricelist_id_1=", "updpricelist_id=", "detaillist_id=", "crosslist_id=",
+                                  "replacelist_id=", "articlelist_id=", "connection=", "login=", "mode=",
+                                  "root's files", "update files"})
             QVERIFY2(r.out.contains(QLatin1String(topic)), topic);
     }
 
