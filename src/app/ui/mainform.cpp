@@ -542,8 +542,8 @@ bool TMainForm::SelectList(const QString& listTable, int listId, bool quiet)
     if (result == TMainData::TSelectResult::NoDataFile) {
         if (!quiet)
             ShowMessageBoxTimeout(QStringLiteral("Не удалось локализовать запись в таблице 'datafile' с datafile_id='") +
-                                  fileId + QLatin1Char('\''),
-                              QStringLiteral("Внимание!"), mb::Ok | mb::IconError, 10000);
+                                      fileId + QLatin1Char('\''),
+                                  QStringLiteral("Внимание!"), mb::Ok | mb::IconError, 10000);
         return false;
     }
     static const QStringList tables{QStringLiteral("pricelist"), QStringLiteral("detaillist"),
@@ -554,8 +554,8 @@ bool TMainForm::SelectList(const QString& listTable, int listId, bool quiet)
     if (result == TMainData::TSelectResult::NoList) {
         if (!quiet)
             ShowMessageBoxTimeout(QStringLiteral("Не удалось локализовать лист запись в таблице '") + listTable +
-                                  QStringLiteral("' с list_id='") + QString::number(listId) + QLatin1Char('\''),
-                              QStringLiteral("Внимание!"), mb::Ok | mb::IconError, 10000);
+                                      QStringLiteral("' с list_id='") + QString::number(listId) + QLatin1Char('\''),
+                                  QStringLiteral("Внимание!"), mb::Ok | mb::IconError, 10000);
         return false;
     }
     const TGrid grids[] = {TGrid::Prices, TGrid::Details, TGrid::Crosses, TGrid::Replaces, TGrid::Articles};

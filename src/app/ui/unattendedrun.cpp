@@ -4,14 +4,12 @@
 #include "app/automatize.h"
 #include "app/config.h"
 #include "app/dbsession.h"
-#include "app/maindata.h"
 #include "app/operatorprompts.h"
 #include "app/ui/commandset.h"
 #include "app/ui/maincommands.h"
 #include "app/ui/mainform.h"
 
 #include <QEventLoop>
-#include <QPointer>
 #include <QGuiApplication>
 
 #include <algorithm>
@@ -138,7 +136,9 @@ void TUnattendedRun::LoadPriceLists()
         if (!loadFinished_ || startLoad_.isActive())
             loop.exec();
         // The window was closed, or the program is ending.
-        if (!alive || !form_.isVisible())
+        if (!alive)
+            return;
+        if (!form_.isVisible())
             return;
         wait_ = nullptr;
     }
