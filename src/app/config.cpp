@@ -117,7 +117,7 @@ void TConfig::Save() const
 {
     QSettings store(QStringLiteral("Norvex"), QStringLiteral("Velmar"));
     const auto flag = [](bool b) { return b ? 1 : 0; };
-    store.setValue(QStringLiteral("DetaliUpdateMode"), DetaliUpdateMode);
+    store.setValue(QStringLiteral("DetaliUpdateMode"), storedUpdateMode_.value_or(DetaliUpdateMode));
     store.setValue(QStringLiteral("ConfirmPriceLoad"), flag(ConfirmPriceLoad));
     store.setValue(QStringLiteral("AutoDetectTxtFormat"), flag(AutoDetectTxtFormat));
     store.setValue(QStringLiteral("ExpandTree"), flag(ExpandTree));
@@ -138,6 +138,13 @@ void TConfig::Save() const
     store.setValue(QStringLiteral("UseUploadQueue"), flag(UseUploadQueue));
     store.setValue(QStringLiteral("Comment"), Comment);
     store.sync();
+}
+
+void TConfig::SetRunUpdateMode(int mode)
+{
+    if (!storedUpdateMode_)
+        storedUpdateMode_ = DetaliUpdateMode;
+    DetaliUpdateMode = mode;
 }
 
 TConfig& Config()

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace velmar {
 
 // The operator's preferences, kept in the per-user settings store
@@ -34,10 +36,17 @@ public:
     // strings, ConvertCyrillicSymbols and Comment, which may be absent) resets every
     // field to its default.
     void Load();
-    // Writes every value to the store; failures are not reported.
+    // Writes every value to the store; failures are not reported. During a run with its
+    // own nomenclature mode the mode stored before the run is written, not the run's.
     void Save() const;
+    // The nomenclature mode of this run only (a scheduled run's "mode="): DetaliUpdateMode
+    // takes it, while Save() keeps the stored one until the next Load().
+    void SetRunUpdateMode(int mode);
 
     bool operator==(const TConfig&) const = default;
+
+private:
+    std::optional<int> storedUpdateMode_;
 };
 
 // The process-wide settings, read directly by the whole program.

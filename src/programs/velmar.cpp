@@ -4,9 +4,11 @@
 #include "app/operatorprompts.h"
 #include "app/startup.h"
 #include "app/terminationsignals.h"
+#include "app/ui/automatizeparamscommand.h"
 #include "app/ui/mainform.h"
 #include "app/ui/qtoperatorprompts.h"
 #include "app/ui/selectdbdialog.h"
+#include "app/ui/unattendedrun.h"
 #include "app/version.h"
 #include "catalogue/ui/replacerecalccommands.h"
 #include "sources/textformatchooser.h"
@@ -30,6 +32,9 @@ void RunMainWindow()
     mainForm.SetProfileDialog([] { return ShowProfileDialog() == QDialog::Accepted; });
     // The commands of the other windows, each set by the window that owns it.
     InstallReplaceRecalcCommands(mainForm.Commands(), DbSession(), &mainForm);
+    InstallAutomatizeParamsCommand(mainForm);
+    // The lists of a scheduled run are loaded at the window's first activation.
+    TUnattendedRun unattended(mainForm, *App().automation);
     try {
         mainForm.Open();
         mainForm.show();

@@ -58,8 +58,13 @@ const char kHelp[] =
     "                     (of a cross list: whether its main parts may be added)\n"
     "  UpdateOnly=N       load only when the file's time differs from the one loaded last\n"
     "                     by N minutes or more; 0 loads always\n"
-    "Several lists are loaded in the order above, each to its end; one that fails does not\n"
-    "keep the next from loading.\n"
+    "Several lists are loaded in the order above, each to its end, with one summary line\n"
+    "each; one that fails or is skipped does not keep the next from loading, and the exit\n"
+    "status is the worst of them.\n"
+    "A list is loaded only when the desktop program would show it to the operator: lists of\n"
+    "root's files and update files are not loaded as lists, and an operator without full\n"
+    "access loads only price lists and updates of his own files. A list whose column mapping\n"
+    "is not complete is not loaded. A list that is not found ends with status 1.\n"
     "\n"
     "The password is read from the environment variable VELMAR_PASSWORD or from the first\n"
     "line of --password-file FILE (a file only its owner can read); a password given in the\n"
@@ -239,6 +244,41 @@ QString UpdatePairError(TDbConnection& connection, int updateListId, int priceLi
     return QString();
 }
 
+// Why the operator may not load the list, as the desktop program would not show it to him;
+// empty when he may. Files of root and update files are no lists of their own; an operator
+// without full access loads only price lists and updates of his own files.
+QString ListRefusal(TDbSession& session, const TRunList& list)
+{
+    const std::optional<TListKind> kind = FindListKind(list.kind);
+    const QString idColumn = list.kind == TListKindId::Articles ? QStringLiteral("prl_id") : kind->table + QStringLiteral("_id");
+    // An update's own file is an update; its price list's file decides whose it is.
+    const QString file = list.kind == TListKindId::PriceUpdate
+                             ? QStringLiteral("(SELECT p.datafile_id FROM pricelist p WHERE p.pricelist_id = u.isupdate)")
+                             : QStringLiteral("u.datafile_id");
+    TDbQuery q = session.Connection().Query(
+        QStringLiteral("SELECT u.isupdate, f.file_owner, f.datafile_id IS NULL FROM ") + kind->table +
+        QStringLiteral(" l LEFT JOIN datafile u ON u.datafile_id = l.datafile_id LEFT JOIN datafile f ON f.datafile_id = ") +
+        file + QStringLiteral(" WHERE l.") + idColumn + QStringLiteral(" = ") + QString::number(list.id));
+    if (!q.Next())
+        return QStringLiteral("not found");
+    if (q.Int(2) != 0)
+        return QStringLiteral("its data file is not found");
+    const bool update = !q.IsNull(0);
+    if (update && list.kind != TListKindId::PriceUpdate)
+        return QStringLiteral("its data file is an update file; load it with updpricelist_id= and the price list it updates");
+    const QString owner = q.IsNull(1) ? QString() : q.Text(1);
+    if (session.AccessMode == QLatin1String("all")) {
+        if (owner == QLatin1String("root"))
+            return QStringLiteral("its data file belongs to root");
+        return QString();
+    }
+    if (list.kind != TListKindId::Price && list.kind != TListKindId::PriceUpdate)
+        return QStringLiteral("the operator ") + session.AccessUser + QStringLiteral(" may load only price lists and updates");
+    if (owner != session.AccessUser)
+        return QStringLiteral("its data file is not one of the operator ") + session.AccessUser;
+    return QString();
+}
+
 // Loads one list; its summary line is printed, the exit status returned.
 int LoadList(TDbSession& session, const TRunList& list, TTerminationSignals& termination, int updateOnlyMinutes)
 {
@@ -380,9 +420,18 @@ int Run(const TOptions& options)
     QObject::connect(&termination, &TTerminationSignals::Requested, [&stopped] { stopped = true; });
     int status = Done;
     for (const TRunList& list : lists) {
-        const int code = stopped ? Summary(list.label + QStringLiteral(": not loaded, the run was cancelled"),
-                                           LoadFailed)
-                                 : LoadList(session, list, termination, automation.updateOnlyMinutes);
+        if (stopped) {
+            status = std::max(status, Summary(list.label + QStringLiteral(": not loaded, the run was cancelled"), LoadFailed));
+            continue;
+        }
+        QString refusal;
+        try {
+            refusal = ListRefusal(session, list);
+        } catch (const std::exception& e) {
+            refusal = QString::fromUtf8(e.what());
+        }
+        const int code = refusal.isEmpty() ? LoadList(session, list, termination, automation.updateOnlyMinutes)
+                                           : Summary(list.label + QStringLiteral(": not loaded: ") + refusal, LoadFailed);
         status = std::max(status, code);
     }
     session.CloseSessionAtExit();

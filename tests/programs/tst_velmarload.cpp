@@ -1,5 +1,6 @@
 // velmar-load end to end: the real program against the private server, logging in at the
 // local authorization site, loading the committed nomenclature fixtures.
+#include "app/automatizescript.h"
 #include "app/config.h"
 #include "app/dbconnection.h"
 #include "authsiteprocess.h"
@@ -605,7 +606,10 @@ private Q_SLOTS:
     {
         const TResult r = Run({QStringLiteral("--help")}, Environment());
         QCOMPARE(r.exitCode, 0);
-        for (const char* topic : {"VELMAR_PASSWORD", "--password-file", "UpdateOnly", "Exit status"})
+        for (const char* topic : {"VELMAR_PASSWORD", "--password-file", "UpdateOnly", "Exit status", "pricelist_id=",
+                                  "pricelist_id_1=", "updpricelist_id=", "detaillist_id=", "crosslist_id=",
+                                  "replacelist_id=", "articlelist_id=", "connection=", "login=", "mode=",
+                                  "root's files", "update files"})
             QVERIFY2(r.out.contains(QLatin1String(topic)), topic);
     }
 
@@ -1032,6 +1036,86 @@ private Q_SLOTS:
         QCOMPARE(Positions(prices), before);
         QVERIFY(shop_->value(QStringLiteral("SELECT load_time FROM pricelist WHERE pricelist_id = %1").arg(update)) ==
                 QLatin1String("<null>"));
+    }
+
+    // A list is loaded only when the desktop program would show it to the operator: not
+    // a list of root's file or of an update file, not one that does not exist; an operator
+    // with restricted access loads only price lists of his own files. The next list of the
+    // run still loads.
+    void hiddenListsAreRefused_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<bool>("restricted");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("root's file") << QStringLiteral("UPDATE datafile SET file_owner = 'root' WHERE datafile_id = @f") << false
+                                     << QStringLiteral("its data file belongs to root");
+        QTest::newRow("update file") << QStringLiteral("UPDATE datafile SET isupdate = @p WHERE datafile_id = @f") << false
+                                     << QStringLiteral("its data file is an update file");
+        QTest::newRow("not found") << QStringLiteral("DELETE FROM detaillist WHERE detaillist_id = @l") << false
+                                   << QStringLiteral("not found");
+        QTest::newRow("restricted, nomenclature") << QString() << true
+                                                  << QStringLiteral("may load only price lists and updates");
+        QTest::newRow("restricted, another's price list") << QStringLiteral("SET @l = 0") << true
+                                                          << QStringLiteral("is not one of the operator op");
+    }
+    void hiddenListsAreRefused()
+    {
+        QFETCH(QString, setup);
+        QFETCH(bool, restricted);
+        QFETCH(QString, reason);
+        const int list = shop_->Register(CopyFixture(QStringLiteral("nomenclature.csv"), QStringLiteral("parts.csv")), false);
+        const int own = RegisterPrices(QStringLiteral("own.csv"), QStringLiteral("OC-100;ORVAN;100;;\r\n"));
+        const int another = RegisterPrices(QStringLiteral("another.csv"), QStringLiteral("OC-100;ORVAN;100;;\r\n"));
+        shop_->check.Execute(QStringLiteral("UPDATE datafile f JOIN pricelist l ON l.datafile_id = f.datafile_id SET "
+                                            "f.file_owner = 'op' WHERE l.pricelist_id = %1").arg(own));
+        if (restricted)
+            shop_->db.runScript(shop_->db.shopDatabase(), {QStringLiteral("INSERT INTO cfg_velmar_users (vlm_login, vlm_mode) "
+                                                                          "VALUES ('op', 'price_upload')")});
+        const bool priceList = setup.startsWith(QLatin1String("SET"));
+        const int refused = priceList ? another : list;
+        const QString file = shop_->value(QStringLiteral("SELECT datafile_id FROM %1 WHERE %1_id = %2")
+                                              .arg(priceList ? QStringLiteral("pricelist") : QStringLiteral("detaillist"))
+                                              .arg(refused));
+        if (!setup.isEmpty() && !priceList)
+            shop_->check.Execute(QString(setup)
+                                     .replace(QStringLiteral("@f"), file)
+                                     .replace(QStringLiteral("@p"), QString::number(own))
+                                     .replace(QStringLiteral("@l"), QString::number(list)));
+        const QString first = priceList ? QStringLiteral("pricelist_id_1=%1").arg(another)
+                                        : QStringLiteral("detaillist_id=%1").arg(list);
+        const TResult r = Run(QStringLiteral("%1,pricelist_id=%2,connection=Test,login=%3").arg(first).arg(own).arg(SiteUser));
+        QCOMPARE(r.exitCode, 1);
+        const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        const QString label = priceList ? QStringLiteral("pricelist_id=%1").arg(another) : QStringLiteral("detaillist_id=%1").arg(list);
+        // The price lists come first, as in the desktop program's order of the parameters.
+        const QString refusedLine = priceList ? lines[0] : lines[1];
+        const QString loadedLine = priceList ? lines[1] : lines[0];
+        QVERIFY2(refusedLine.startsWith(QStringLiteral("velmar-load: ") + label + QStringLiteral(": not loaded: ")) &&
+                     refusedLine.contains(reason),
+                 qPrintable(r.out));
+        QVERIFY2(loadedLine.startsWith(QStringLiteral("velmar-load: pricelist_id=%1: loaded").arg(own)), qPrintable(r.out));
+        QCOMPARE(shop_->count(QStringLiteral("detail WHERE detaillist_id = %1").arg(list)), 0);
+        QCOMPARE(shop_->count(QStringLiteral("price_raw WHERE pricelist_id = %1").arg(another)), 0);
+    }
+
+    // The script that "Получить параметры ..." writes, run by a scheduler with the password
+    // in its environment: the list loads.
+    void generatedScript()
+    {
+        const int list = shop_->Register(CopyFixture(QStringLiteral("nomenclature.csv"), QStringLiteral("parts.csv")), false);
+        const TAutomatizeOptions options{QStringLiteral("Test"), SiteUser, 0, true, true, 0};
+        const QString parameters = AutomatizeParameters(QStringLiteral("detaillist_id=%1").arg(list), options);
+        const QString script = files_->filePath(QStringLiteral("nightly.sh"));
+        QCOMPARE(WriteAutomatizeScript(script, ScriptCommandLine(QStringLiteral(VELMAR_LOAD_EXE), parameters, QString()), false),
+                 QString());
+        QProcess p;
+        p.setProcessEnvironment(Environment());
+        p.start(script, {});
+        const TResult r = Finish(p);
+        QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+        QVERIFY2(r.out.startsWith(QStringLiteral("velmar-load: detaillist_id=%1: loaded").arg(list)), qPrintable(r.out));
+        QCOMPARE(shop_->count(QStringLiteral("detail")), 10);
     }
 
     // A price list by supplier article without its provider would delete the positions and

@@ -533,16 +533,17 @@ void TMainForm::UpdateWebSource()
         view->setEnabled(!web);
 }
 
-bool TMainForm::SelectList(const QString& listTable, int listId)
+bool TMainForm::SelectList(const QString& listTable, int listId, bool quiet)
 {
     pages_->setCurrentIndex(0);
     fileTree_->setFocus();
     QString fileId;
     const TMainData::TSelectResult result = data_->SelectList(listTable, listId, &fileId);
     if (result == TMainData::TSelectResult::NoDataFile) {
-        ShowMessageBoxTimeout(QStringLiteral("Не удалось локализовать запись в таблице 'datafile' с datafile_id='") +
-                                  fileId + QLatin1Char('\''),
-                              QStringLiteral("Внимание!"), mb::Ok | mb::IconError, 10000);
+        if (!quiet)
+            ShowMessageBoxTimeout(QStringLiteral("Не удалось локализовать запись в таблице 'datafile' с datafile_id='") +
+                                      fileId + QLatin1Char('\''),
+                                  QStringLiteral("Внимание!"), mb::Ok | mb::IconError, 10000);
         return false;
     }
     static const QStringList tables{QStringLiteral("pricelist"), QStringLiteral("detaillist"),
@@ -551,9 +552,10 @@ bool TMainForm::SelectList(const QString& listTable, int listId)
     const int tab = static_cast<int>(tables.indexOf(listTable));
     listTabs_->setCurrentIndex(tab);
     if (result == TMainData::TSelectResult::NoList) {
-        ShowMessageBoxTimeout(QStringLiteral("Не удалось локализовать лист запись в таблице '") + listTable +
-                                  QStringLiteral("' с list_id='") + QString::number(listId) + QLatin1Char('\''),
-                              QStringLiteral("Внимание!"), mb::Ok | mb::IconError, 10000);
+        if (!quiet)
+            ShowMessageBoxTimeout(QStringLiteral("Не удалось локализовать лист запись в таблице '") + listTable +
+                                      QStringLiteral("' с list_id='") + QString::number(listId) + QLatin1Char('\''),
+                                  QStringLiteral("Внимание!"), mb::Ok | mb::IconError, 10000);
         return false;
     }
     const TGrid grids[] = {TGrid::Prices, TGrid::Details, TGrid::Crosses, TGrid::Replaces, TGrid::Articles};
@@ -657,6 +659,7 @@ void TMainForm::RunLoad(TListKindId kindId, int listId, std::unique_ptr<TSession
     if (TDataSet* set = CurrentSet(); set && set->IsOpen())
         set->Refresh();
     commands_->Update();
+    Q_EMIT LoadEnded(job.Outcome());
 }
 
 void TMainForm::ShowSettings()
@@ -734,6 +737,7 @@ bool TMainForm::event(QEvent* event)
         activated_ = true;
         // After the activation has been handled: the resume asks questions of its own.
         QTimer::singleShot(0, this, [this] {
+            Q_EMIT FirstActivationStarting();
             try {
                 ResumeInterruptedLoads();
             } catch (const TDbError& e) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/commandavailability.h"
+#include "loading/loadjob.h"
 
 #include <QMainWindow>
 #include <QTimer>
@@ -59,8 +60,8 @@ public:
     // Opens every data set of the window; false when one failed (the error box was shown).
     bool OpenMainData();
     // Locates the list in the window (list table "pricelist", "detaillist", ...) and makes
-    // its grid current; tells the operator when the file or the list is not found.
-    bool SelectList(const QString& listTable, int listId);
+    // its grid current; tells the operator when the file or the list is not found, unless quiet.
+    bool SelectList(const QString& listTable, int listId, bool quiet = false);
     // Locates an update list under its price list and makes the update lists current.
     bool SelectUpdateList(int updateListId);
     // The resume of interrupted loads; the first activation runs it once.
@@ -72,8 +73,12 @@ public:
     static void ShowUnhandledError(const std::exception& e);
 
 Q_SIGNALS:
+    // At the first activation, before the resume of interrupted loads.
+    void FirstActivationStarting();
     // After the first activation's own work (the resume of interrupted loads).
     void FirstActivation();
+    // A load of this window has ended (also one that did not start).
+    void LoadEnded(velmar::TLoadJob::TOutcome outcome);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
