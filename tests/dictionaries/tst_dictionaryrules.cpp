@@ -68,7 +68,7 @@ private Q_SLOTS:
         const QString shop = f().db.shopDatabase();
         const QString id = QString::number(f().Insert(row));
         const QString other = QString::number(f().Insert(row));
-        f().conn.Execute(user.arg(id, shop));
+        f().conn.Execute(QString(user).replace(u"%2"_s, shop).arg(id));
         QCOMPARE(DeleteRefusal(f().conn, dictionary, id, shop), refusal);
         QCOMPARE(DeleteRefusal(f().conn, dictionary, other, shop), QString());
     }

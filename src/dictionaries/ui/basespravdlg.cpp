@@ -12,6 +12,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
 #include <QStatusBar>
@@ -391,6 +392,15 @@ bool TBaseSpravDlg::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::FocusIn) {
         if (auto* grid = qobject_cast<QTableView*>(watched))
             GridActivated(grid);
+    }
+    // The grid takes Delete for itself before the shortcut sees it.
+    if (event->type() == QEvent::KeyPress && qobject_cast<QTableView*>(watched)) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier) {
+            if (cmDel_->isEnabled())
+                cmDel_->trigger();
+            return true;
+        }
     }
     return QDialog::eventFilter(watched, event);
 }
