@@ -112,8 +112,9 @@ QTableView* TBaseSpravDlg::MakeGrid(TDataSet* set, const QList<TGridColumn>& col
     view->verticalHeader()->hide();
     view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
     view->horizontalHeader()->setStretchLastSection(true);
+    // A column is never narrower than its title.
     for (int i = 0; i < columns.size(); ++i)
-        view->setColumnWidth(i, columns[i].width);
+        view->setColumnWidth(i, qMax(columns[i].width, view->horizontalHeader()->sectionSizeHint(i)));
     view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& pos) {
         GridActivated(view);

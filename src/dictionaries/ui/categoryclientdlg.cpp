@@ -19,7 +19,7 @@ TCategoryClientDlg::TCategoryClientDlg(TDbConnection& connection, QWidget* paren
     : TBaseSpravDlg(connection, parent)
 {
     setWindowTitle(u"Категории клиентов"_s);
-    resize(800, 420);
+    resize(900, 420);
     set_ = new TDataSet(connection, u"qryTable1"_s, this);
     set_->SetSql(u"SELECT * FROM category_client ORDER BY name"_s);
     set_->SetKey(u"category_client"_s, u"categ_client_id"_s);

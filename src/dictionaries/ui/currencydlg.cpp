@@ -22,7 +22,7 @@ const TNumberField RoundPriceField{u"Округление"_s, 0, 32767, 0, false
 TCurrencyDlg::TCurrencyDlg(TDbConnection& connection, QWidget* parent) : TBaseSpravDlg(connection, parent)
 {
     setWindowTitle(u"Валюты"_s);
-    resize(760, 420);
+    resize(800, 420);
     set_ = new TDataSet(connection, u"qryTable1"_s, this);
     set_->SetSql(u"select * from currencies\norder by name"_s);
     set_->SetKey(u"currencies"_s, u"id"_s);
