@@ -11,6 +11,8 @@
 #include "app/ui/unattendedrun.h"
 #include "app/version.h"
 #include "catalogue/ui/replacerecalccommands.h"
+#include "dictionaries/ui/dictionarycommands.h"
+#include "dictionaries/ui/producerdlg.h"
 #include "sources/textformatchooser.h"
 #include "sources/ui/qttextformatchooser.h"
 
@@ -31,7 +33,8 @@ void RunMainWindow()
     TMainForm mainForm(DbSession());
     mainForm.SetProfileDialog([] { return ShowProfileDialog() == QDialog::Accepted; });
     // The commands of the other windows, each set by the window that owns it.
-    InstallReplaceRecalcCommands(mainForm.Commands(), DbSession(), &mainForm);
+    InstallReplaceRecalcCommands(mainForm.Commands(), DbSession(), &mainForm, PickProducerFromDictionary);
+    InstallDictionaryCommands(mainForm.Commands(), DbSession(), mainForm);
     InstallAutomatizeParamsCommand(mainForm);
     // The lists of a scheduled run are loaded at the window's first activation.
     TUnattendedRun unattended(mainForm, *App().automation);
