@@ -11,6 +11,7 @@
 #include "app/ui/maincommands.h"
 #include "app/ui/mainform.h"
 #include "loading/sessionhelper.h"
+#include "desktest.h"
 #include "sessionprompts.h"
 #include "settingsstore.h"
 #include "testdatabase.h"
@@ -34,26 +35,10 @@ using velmar::test::SessionPrompts;
 using velmar::test::SiteOf;
 using velmar::test::TestDatabase;
 using velmar::test::TestSettingsStore;
+using velmar::test::DeskTest;
 
-class TestMainWindow : public QObject {
+class TestMainWindow : public DeskTest {
     Q_OBJECT
-
-    QTemporaryDir locks_;
-    QTemporaryDir home_;
-    QTemporaryDir tmp_;
-    QTemporaryDir files_;
-    TestSettingsStore store_;
-    std::unique_ptr<TestDatabase> db_;
-    std::unique_ptr<SessionPrompts> prompts_;
-    std::unique_ptr<TDbSession> session_;
-    TDbConnection check_;
-
-    QString value(const QString& sql) { return check_.QueryValue(sql).value_or(QStringLiteral("<null>")); }
-    int insert(const QString& sql)
-    {
-        check_.Execute(sql);
-        return value(QStringLiteral("SELECT LAST_INSERT_ID()")).toInt();
-    }
 
     std::unique_ptr<TMainForm> OpenForm(const QString& mode = QStringLiteral("all"), const QString& user = {})
     {
@@ -71,12 +56,8 @@ class TestMainWindow : public QObject {
     // load asks nothing about new ones).
     int RegisterNomenclature()
     {
-        const QString path = files_.filePath(QStringLiteral("parts.csv"));
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return 0;
-        f.write(ToCp1251(QStringLiteral("CODE;BRAND;NAME\r\nOC90;KNECHT;Фильтр\r\nW712;MANN;Фильтр масляный\r\n")));
-        f.close();
+        const QString path = WriteFile(QStringLiteral("parts.csv"),
+                                        QStringLiteral("CODE;BRAND;NAME\r\nOC90;KNECHT;Фильтр\r\nW712;MANN;Фильтр масляный\r\n"));
         check_.Execute(QStringLiteral("INSERT IGNORE INTO producers (prd_name) VALUES ('KNECHT'), ('MANN')"));
         const int file = insert(QStringLiteral("INSERT INTO datafile (filename) VALUES (%1)").arg(SqlQuote(path)));
         return insert(QStringLiteral("INSERT INTO detaillist (datafile_id, name, tablename, col_detail_code, "
@@ -110,35 +91,9 @@ class TestMainWindow : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY(store_.IsPrivate());
-        qputenv("VELMAR_LOCK_DIR", locks_.path().toLocal8Bit());
-        qputenv("VELMAR_HOME", home_.path().toLocal8Bit());
-        QVERIFY(QFile::copy(QStringLiteral(VELMAR_DATA_DIR "/schema.ini"), home_.filePath(QStringLiteral("schema.ini"))));
-        SetLogFileName(tmp_.filePath(QStringLiteral("velmar.log")));
-        App().TmpDir = tmp_.path() + QLatin1Char('/');
-    }
-
-    void init()
-    {
-        TestSettingsStore::Clear();
-        Config() = TConfig();
-        db_ = std::make_unique<TestDatabase>();
-        check_.Open(db_->connectionString());
-        prompts_ = std::make_unique<SessionPrompts>();
-        session_ = std::make_unique<TDbSession>();
-        session_->SetSiteAuthorizer(SiteOf(*db_));
-    }
-    void cleanup()
-    {
-        session_.reset();
-        prompts_.reset();
-        check_.Close();
-        db_.reset();
-        App().automation.reset();
-        TestSettingsStore::Clear();
-    }
+    void initTestCase() { QVERIFY(SetUpProcess()); }
+    void init() { SetUp(); }
+    void cleanup() { TearDown(); }
 
     // What an operator sees depends on the mode: in "all" everything but root's files and
     // the update files; otherwise only his own files and the price lists.
@@ -315,7 +270,7 @@ private Q_SLOTS:
     {
         const int file = insert(QStringLiteral("INSERT INTO datafile (filename) VALUES ('/srv/p.xls')"));
         const int price = insert(QStringLiteral("INSERT INTO pricelist (datafile_id, name) VALUES (%1, 'P')").arg(file));
-        const QString present = files_.filePath(QStringLiteral("Upd.XLS"));
+        const QString present = files_->filePath(QStringLiteral("Upd.XLS"));
         QFile(present).open(QIODevice::WriteOnly);
         check_.Execute(QStringLiteral("INSERT INTO datafile (filename, isupdate) VALUES (%1, %3), ('/nowhere/Gone.xls', %3)")
                            .arg(SqlQuote(present)).arg(price));

@@ -12,6 +12,7 @@
 #include "app/ui/mainform.h"
 #include "app/ui/unattendedrun.h"
 #include "loading/loadjob.h"
+#include "desktest.h"
 #include "sessionprompts.h"
 #include "settingsstore.h"
 #include "testdatabase.h"
@@ -30,36 +31,10 @@ using velmar::test::SessionPrompts;
 using velmar::test::SiteOf;
 using velmar::test::TestDatabase;
 using velmar::test::TestSettingsStore;
+using velmar::test::DeskTest;
 
-class TestUnattended : public QObject {
+class TestUnattended : public DeskTest {
     Q_OBJECT
-
-    QTemporaryDir locks_;
-    QTemporaryDir home_;
-    QTemporaryDir tmp_;
-    std::unique_ptr<QTemporaryDir> files_;
-    TestSettingsStore store_;
-    std::unique_ptr<TestDatabase> db_;
-    std::unique_ptr<SessionPrompts> prompts_;
-    std::unique_ptr<TDbSession> session_;
-    TDbConnection check_;
-
-    QString value(const QString& sql) { return check_.QueryValue(sql).value_or(QStringLiteral("<null>")); }
-    int insert(const QString& sql)
-    {
-        check_.Execute(sql);
-        return value(QStringLiteral("SELECT LAST_INSERT_ID()")).toInt();
-    }
-
-    QString WriteFile(const QString& name, const QString& text)
-    {
-        const QString path = files_->filePath(name);
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return QString();
-        f.write(ToCp1251(text));
-        return path;
-    }
 
     // A price list of one position on a text file of the test.
     int RegisterPrices(const QString& name, int isupdate = 0)
@@ -111,39 +86,18 @@ class TestUnattended : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY(store_.IsPrivate());
-        qputenv("VELMAR_LOCK_DIR", locks_.path().toLocal8Bit());
-        qputenv("VELMAR_HOME", home_.path().toLocal8Bit());
-        QVERIFY(QFile::copy(QStringLiteral(VELMAR_DATA_DIR "/schema.ini"), home_.filePath(QStringLiteral("schema.ini"))));
-        SetLogFileName(tmp_.filePath(QStringLiteral("velmar.log")));
-        App().TmpDir = tmp_.path() + QLatin1Char('/');
-    }
+    void initTestCase() { QVERIFY(SetUpProcess()); }
 
     void init()
     {
-        TestSettingsStore::Clear();
-        Config() = TConfig();
-        files_ = std::make_unique<QTemporaryDir>();
-        db_ = std::make_unique<TestDatabase>();
-        check_.Open(db_->connectionString());
+        SetUp();
         check_.Execute(QStringLiteral("INSERT IGNORE INTO producers (prd_name, isnew) VALUES ('KNECHT', 0)"));
         check_.Execute(QStringLiteral("INSERT IGNORE INTO producer_names (prd_id, name) SELECT prd_id, prd_name FROM producers "
                                       "WHERE prd_name = 'KNECHT'"));
-        prompts_ = std::make_unique<SessionPrompts>();
-        session_ = std::make_unique<TDbSession>();
-        session_->SetSiteAuthorizer(SiteOf(*db_));
     }
     void cleanup()
     {
-        session_.reset();
-        prompts_.reset();
-        check_.Close();
-        db_.reset();
-        files_.reset();
-        App().automation.reset();
-        TestSettingsStore::Clear();
+        TearDown();
         Config() = TConfig();
     }
 
