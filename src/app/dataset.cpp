@@ -3,6 +3,10 @@
 #include "app/dbconnection.h"
 #include "app/sqltext.h"
 
+#include <QCollator>
+
+#include <algorithm>
+
 namespace velmar {
 
 namespace {
@@ -193,6 +197,37 @@ QVariant TDataSet::Value(const QString& field) const
             return {};
     }
     return Value(current_, field);
+}
+
+void TDataSet::SortBy(const QString& field, Qt::SortOrder order)
+{
+    const int index = FieldIndex(field);
+    if (index < 0 || rows_.empty())
+        return;
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const auto less = [&](const std::vector<QVariant>& a, const std::vector<QVariant>& b) {
+        const QVariant& x = a[index];
+        const QVariant& y = b[index];
+        if (x.isNull() || y.isNull())
+            return x.isNull() && !y.isNull();
+        bool xNumber = false;
+        bool yNumber = false;
+        const double xn = x.toString().toDouble(&xNumber);
+        const double yn = y.toString().toDouble(&yNumber);
+        if (xNumber && yNumber)
+            return xn < yn;
+        return collator.compare(x.toString(), y.toString()) < 0;
+    };
+    std::vector<QVariant> current = current_ >= 0 ? rows_[current_] : std::vector<QVariant>();
+    if (order == Qt::AscendingOrder)
+        std::stable_sort(rows_.begin(), rows_.end(), less);
+    else
+        std::stable_sort(rows_.begin(), rows_.end(), [&](const auto& a, const auto& b) { return less(b, a); });
+    if (current_ >= 0)
+        current_ = static_cast<int>(std::find(rows_.begin(), rows_.end(), current) - rows_.begin());
+    Q_EMIT Reset();
+    Q_EMIT CurrentChanged(current_);
 }
 
 bool TDataSet::Locate(const QString& field, const QString& text)

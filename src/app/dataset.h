@@ -71,6 +71,11 @@ public:
     QString Text(const QString& field) const { return Value(field).toString(); }
     qint64 Int(const QString& field) const { return Value(field).toString().toLongLong(); }
 
+    // Orders the rows read by a field in memory, numbers as numbers and texts as the
+    // language orders them, NULL first; the current row stays current. The next reading
+    // brings back the statement's order.
+    void SortBy(const QString& field, Qt::SortOrder order);
+
     // Makes the first row whose field equals text (without regard to case) current.
     bool Locate(const QString& field, const QString& text);
 

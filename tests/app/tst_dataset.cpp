@@ -82,6 +82,12 @@ private Q_SLOTS:
         conn_.Execute(QStringLiteral("UPDATE item SET item_id = 10 WHERE item_id = 1"));
         items.Refresh();
         QCOMPARE(items.Text(QStringLiteral("name")), QStringLiteral("Ёлка"));
+        // Ordered in memory: numbers as numbers, NULL first, the current row kept.
+        items.SortBy(QStringLiteral("qty"), Qt::DescendingOrder);
+        QCOMPARE(Column(items, QStringLiteral("qty")), Strings({"5", "2", "<null>"}));
+        QCOMPARE(items.Text(QStringLiteral("name")), QStringLiteral("Ёлка"));
+        items.SortBy(QStringLiteral("name"), Qt::AscendingOrder);
+        QCOMPARE(Column(items, QStringLiteral("name")), Strings({"A", "b", "Ёлка"}));
         conn_.Execute(QStringLiteral("DELETE FROM item WHERE item_id = 3"));
         items.Refresh();
         QCOMPARE(items.RowCount(), 2);

@@ -3,6 +3,8 @@
 #include "app/dataset.h"
 
 #include <QAbstractItemView>
+#include <QHeaderView>
+#include <QTableView>
 #include <QCollator>
 #include <QItemSelectionModel>
 #include <QMap>
@@ -287,6 +289,26 @@ void BindView(QAbstractItemView* view)
     QObject::connect(set, &TDataSet::CurrentChanged, view, follow);
     // After a reset the model has a fresh selection model state: select the current row again.
     QObject::connect(view->model(), &QAbstractItemModel::modelReset, view, follow, Qt::QueuedConnection);
+}
+
+void SortByTitleClick(QTableView* view)
+{
+    auto* model = qobject_cast<TDataSetModel*>(view->model());
+    if (!model)
+        return;
+    QHeaderView* header = view->horizontalHeader();
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+    QObject::connect(header, &QHeaderView::sectionClicked, view, [view, model, header](int section) {
+        const Qt::SortOrder order = header->sortIndicatorSection() == section &&
+                                            header->sortIndicatorOrder() == Qt::AscendingOrder
+                                        ? Qt::DescendingOrder
+                                        : Qt::AscendingOrder;
+        model->Set().SortBy(model->Columns().value(section).field, order);
+        header->setSortIndicator(section, order);
+        view->scrollTo(view->currentIndex());
+    });
 }
 
 }  // namespace velmar

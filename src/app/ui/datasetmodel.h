@@ -8,6 +8,7 @@
 #include <functional>
 
 class QAbstractItemView;
+class QTableView;
 
 namespace velmar {
 
@@ -89,6 +90,9 @@ private:
     QList<TGridColumn> columns_;
     QList<TGroup> groups_;
 };
+
+// A click on a column's title orders the grid's rows by that column (again: the other way).
+void SortByTitleClick(QTableView* view);
 
 // Keeps the view's current row and the set's current row together, both ways (flat
 // table models and the data-file tree).

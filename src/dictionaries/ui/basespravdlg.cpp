@@ -121,6 +121,8 @@ QTableView* TBaseSpravDlg::MakeGrid(TDataSet* set, const QList<TGridColumn>& col
         popup_->popup(view->viewport()->mapToGlobal(pos));
     });
     BindView(view);
+    // The rows can be ordered by a click on a title; typing searches the current column.
+    SortByTitleClick(view);
     view->installEventFilter(this);
     connect(view, &QAbstractItemView::doubleClicked, this, [this, view, set](const QModelIndex& index) {
         if (!index.isValid() || set->CurrentRow() < 0)
