@@ -16,6 +16,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableView>
+#include <QHeaderView>
+#include <QTableView>
 #include <QTest>
 
 using namespace velmar;
@@ -267,6 +269,40 @@ private Q_SLOTS:
         QVERIFY(!namesShown);
         QVERIFY(!namesOpen);
         QVERIFY(!merge);
+    }
+
+    // The producer list orders itself by a click on a title, and typing finds a name.
+    void orderAndSearch()
+    {
+        f().Producer(u"Bosch"_s);
+        f().Producer(u"Febi"_s);
+        f().Producer(u"Ate"_s);
+        TProducerDlg dialog(f().conn);
+        QStringList names;
+        QString found;
+        Run(dialog, [&](TProducerDlg* d) {
+            QTableView* grid = d->Grid();
+            const int column = [&] {
+                for (int c = 0; c < grid->model()->columnCount(); ++c) {
+                    if (grid->model()->headerData(c, Qt::Horizontal).toString() == u"Краткое наименование"_s)
+                        return c;
+                }
+                return 0;
+            }();
+            // Twice: the second click orders the other way.
+            const int x = grid->horizontalHeader()->sectionViewportPosition(column) + 5;
+            QTest::mouseClick(grid->horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(x, 5));
+            QTest::mouseClick(grid->horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(x, 5));
+            for (int row = 0; row < d->Producers().RowCount(); ++row)
+                names << d->Producers().Value(row, u"prd_name"_s).toString();
+            grid->setFocus();
+            grid->setCurrentIndex(grid->model()->index(0, column));
+            QTest::keyClicks(grid, u"fe"_s);
+            found = d->Producers().Text(u"prd_name"_s);
+        });
+        QVERIFY2(names.indexOf(u"Febi"_s) < names.indexOf(u"Bosch"_s) && names.indexOf(u"Bosch"_s) < names.indexOf(u"Ate"_s),
+                 qPrintable(names.join(u',')));
+        QCOMPARE(found, u"Febi"_s);
     }
 };
 
