@@ -6,20 +6,20 @@
 
 namespace velmar {
 
-QAction* TCommandSet::Declare(const TSpec& spec)
+QAction* TCommandSet::Declare(const TDeclaration& declaration)
 {
-    if (TCommand* existing = Find(spec.name))
+    if (TCommand* existing = Find(declaration.name))
         return existing->action;
-    auto* action = new QAction(spec.caption, this);
-    action->setObjectName(spec.name);
-    if (!spec.shortcut.isEmpty())
-        action->setShortcut(spec.shortcut);
-    if (!spec.hint.isEmpty())
-        action->setStatusTip(spec.hint);
+    auto* action = new QAction(declaration.caption, this);
+    action->setObjectName(declaration.name);
+    if (!declaration.shortcut.isEmpty())
+        action->setShortcut(declaration.shortcut);
+    if (!declaration.hint.isEmpty())
+        action->setStatusTip(declaration.hint);
     action->setEnabled(false);
-    connect(action, &QAction::triggered, this, [this, name = spec.name] { Trigger(name); });
-    commands_[spec.name] = TCommand{spec, action, {}, {}};
-    order_ << spec.name;
+    connect(action, &QAction::triggered, this, [this, name = declaration.name] { Trigger(name); });
+    commands_[declaration.name] = TCommand{declaration, action, {}, {}};
+    order_ << declaration.name;
     return action;
 }
 
@@ -29,10 +29,10 @@ QAction* TCommandSet::Action(const QString& name) const
     return command ? command->action : nullptr;
 }
 
-const TCommandSet::TSpec* TCommandSet::Spec(const QString& name) const
+const TCommandSet::TDeclaration* TCommandSet::Declaration(const QString& name) const
 {
     const TCommand* command = Find(name);
-    return command ? &command->spec : nullptr;
+    return command ? &command->declaration : nullptr;
 }
 
 QStringList TCommandSet::Names() const

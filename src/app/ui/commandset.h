@@ -25,7 +25,7 @@ struct TCommandState {
 class TCommandSet : public QObject {
     Q_OBJECT
 public:
-    struct TSpec {
+    struct TDeclaration {
         QString name;          // "cmPriceLoad"
         QString caption;       // "Загрузить"
         QKeySequence shortcut;
@@ -38,10 +38,10 @@ public:
     explicit TCommandSet(QObject* parent = nullptr) : QObject(parent) {}
 
     // Creates the command once; a second declaration of the name returns the first one.
-    QAction* Declare(const TSpec& spec);
+    QAction* Declare(const TDeclaration& declaration);
     // The command of that name; nullptr when none was declared.
     QAction* Action(const QString& name) const;
-    const TSpec* Spec(const QString& name) const;
+    const TDeclaration* Declaration(const QString& name) const;
     QStringList Names() const;
 
     void SetHandler(const QString& name, std::function<void()> handler);
@@ -55,7 +55,7 @@ public:
 
 private:
     struct TCommand {
-        TSpec spec;
+        TDeclaration declaration;
         QAction* action = nullptr;
         std::function<void()> handler;
         std::function<TCommandState()> rule;

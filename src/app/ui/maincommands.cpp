@@ -11,8 +11,8 @@ void DeclareMainCommands(TCommandSet& commands)
     const QString price = QStringLiteral("Прайс");
     const QString dicts = QStringLiteral("Справочники");
     const QString help = QStringLiteral("Справка");
-    using S = TCommandSet::TSpec;
-    const S specs[] = {
+    using S = TCommandSet::TDeclaration;
+    const S declarations[] = {
         {cmd::SelectDB, QStringLiteral("Выбор базы данных..."), {}, file, {}, {}, false},
         {cmd::Config, QStringLiteral("Настройки..."), QKeySequence(QStringLiteral("Ctrl+O")), file, {}, {}, false},
         {cmd::AutomatizeParams, QStringLiteral("Получить параметры ..."),
@@ -41,8 +41,8 @@ void DeclareMainCommands(TCommandSet& commands)
         {cmd::Help, QStringLiteral("Справка"), QKeySequence(Qt::Key_F1), help, {}, {}, false},
         {cmd::About, QStringLiteral("О программе"), {}, help, {}, {}, false},
     };
-    for (const S& spec : specs)
-        commands.Declare(spec);
+    for (const S& declaration : declarations)
+        commands.Declare(declaration);
 }
 
 }  // namespace velmar

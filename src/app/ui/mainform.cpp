@@ -370,12 +370,12 @@ void TMainForm::PlaceCommands()
     toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     toolbar->setMovable(false);
     for (const QString& name : commands_->Names()) {
-        const TCommandSet::TSpec* spec = commands_->Spec(name);
+        const TCommandSet::TDeclaration* declaration = commands_->Declaration(name);
         QAction* action = commands_->Action(name);
-        if (!spec->menuCaption.isEmpty())
-            action->setText(spec->menuCaption);
-        if (!spec->menu.isEmpty())
-            menus[spec->menu]->addAction(action);
+        if (!declaration->menuCaption.isEmpty())
+            action->setText(declaration->menuCaption);
+        if (!declaration->menu.isEmpty())
+            menus[declaration->menu]->addAction(action);
         // Also where the menus cannot reach: the shortcuts work from every grid.
         addAction(action);
     }
