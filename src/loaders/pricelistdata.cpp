@@ -156,13 +156,7 @@ int TPricelistData::AddServOps()
     ServOps.Add(TServOp(TServOp::ResetNewProducers, QString(), QString()));
 
     if (ProducerLookupActive())
-        ServOps.Add(TServOp(
-            TServOp::Statement, QStringLiteral("Поиск производителей по артикулу..."),
-            QStringLiteral("update ") + temp +
-                QStringLiteral(" dest                 set dest.producer =                                  (select "
-                               "pr.prd_name from `detail` d                   inner join producers pr on pr.prd_id = "
-                               "d.prd_id    where d.code = dest.code                           ") +
-                ProducerLookupFilter(producer.OemMode) + QStringLiteral(" LIMIT 1);                     ")));
+        AddProducerLookupStep(producer.OemMode);
 
     // The old positions go in batches; a price list's file is never an update file (the
     // load refuses those), so the list is always replaced as a whole.
@@ -246,6 +240,17 @@ QString TPricelistData::PriceStatement(const QString& listId) const
                           "\npft.det_exist, pft.min_quantity, pft.manager_comment, pft.term, ") +
            listId + QLatin1Char(' ') + idColumn + QStringLiteral(",") + QStringLiteral("pft.artikul_from_provider\n") +
            g2 + QStringLiteral("\n\n FROM ") + temp + QStringLiteral(" pft ") + join;
+}
+
+void TPricelistData::AddProducerLookupStep(int oemMode)
+{
+    ServOps.Add(TServOp(
+        TServOp::Statement, QStringLiteral("Поиск производителей по артикулу..."),
+        QStringLiteral("update ") + GetTempTableName() +
+            QStringLiteral(" dest                 set dest.producer =                                  (select "
+                           "pr.prd_name from `detail` d                   inner join producers pr on pr.prd_id = "
+                           "d.prd_id    where d.code = dest.code                           ") +
+            ProducerLookupFilter(oemMode) + QStringLiteral(" LIMIT 1);                     ")));
 }
 
 QString TPricelistData::GetListTableName() const

@@ -32,6 +32,10 @@ public:
     // The mode and which columns the mapping offers (Hidden) and requires for it.
     void SetLoadMode(int mode);
 
+protected:
+    // The producer of each row found by its code among the stored parts (a look-up mode).
+    void AddProducerLookupStep(int oemMode);
+
 private:
     bool ProducerLookupActive() const;
     void AddDiscountGroupSteps(const QString& listId);

@@ -84,13 +84,7 @@ int TUpdPricelistData::AddServOps()
     if (!producer.UseConstant)
         ServOps.Add(TServOp(TServOp::MergeProducers, QString(), QString()));
     if (producer.OemMode != 0)
-        ServOps.Add(TServOp(
-            TServOp::Statement, QStringLiteral("Поиск производителей по артикулу..."),
-            QStringLiteral("update ") + temp +
-                QStringLiteral(" dest                 set dest.producer =                                  (select "
-                               "pr.prd_name from `detail` d                   inner join producers pr on pr.prd_id = "
-                               "d.prd_id    where d.code = dest.code                           ") +
-                ProducerLookupFilter(producer.OemMode) + QStringLiteral(" LIMIT 1);                     ")));
+        AddProducerLookupStep(producer.OemMode);
     // The merge table of an earlier update on this connection goes; as a temporary table
     // its drop does not end the load transaction.
     ServOps.Add(TServOp(TServOp::Statement, QStringLiteral("Удаление выборки из прайса..."),
