@@ -1,12 +1,15 @@
 #include "app/dataset.h"
 #include "app/dbconnection.h"
+#include "app/editrecordindialog.h"
 #include "app/error.h"
+#include "recordingprompts.h"
 #include "testdatabase.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
 using namespace velmar;
+using velmar::test::RecordingPrompts;
 using velmar::test::TestDatabase;
 
 namespace {
@@ -165,6 +168,62 @@ private Q_SLOTS:
         QVERIFY(!view.CanModify());
         view.SetValue(QStringLiteral("title"), QStringLiteral("y"));
         QVERIFY_THROWS_EXCEPTION(TError, view.Post());
+    }
+
+    // A record dialog's OK saves the row and the caller's further steps in one transaction;
+    // a failing step keeps neither, and the operator reads why.
+    void savesThroughARecordDialog()
+    {
+        RecordingPrompts prompts;
+        TDataSet items(conn_, QStringLiteral("item"));
+        items.SetSql(QStringLiteral("select * from item order by item_id"));
+        items.SetKey(QStringLiteral("item"), QStringLiteral("item_id"));
+        items.Open();
+        const auto count = [this] { return conn_.QueryValue(QStringLiteral("SELECT COUNT(*) FROM item")); };
+        const auto append = [&items](const char* name) {
+            items.Append();
+            items.SetValue(QStringLiteral("folder_id"), 1);
+            items.SetValue(QStringLiteral("name"), QString::fromUtf8(name));
+        };
+
+        append("отменён");
+        QVERIFY(!EditRecordInDialog(items, conn_, QString(), [] { return false; }));
+        QCOMPARE(items.State(), TDataSet::TState::Browse);
+        QCOMPARE(count(), QStringLiteral("3"));
+
+        append("сохранён");
+        QString seenKey;
+        QVERIFY(EditRecordInDialog(items, conn_, QString(), [] { return true; },
+                                   [&] { seenKey = items.Text(QStringLiteral("item_id")); }));
+        QCOMPARE(seenKey, QStringLiteral("4"));  // the further steps see the posted row
+        QCOMPARE(count(), QStringLiteral("4"));
+        QVERIFY(!conn_.InTransaction());
+
+        append("сирота");
+        QVERIFY(!EditRecordInDialog(items, conn_, QStringLiteral("Не могу записать прайс-лист!"),
+                                    [] { return true; }, [this] {
+                                        conn_.Execute(QStringLiteral("UPDATE folder SET title = 'x'"));
+                                        conn_.Execute(QStringLiteral("INSERT INTO no_such_table VALUES (1)"));
+                                    }));
+        QCOMPARE(count(), QStringLiteral("4"));
+        QCOMPARE(conn_.QueryValue(QStringLiteral("SELECT COUNT(*) FROM folder WHERE title = 'x'")),
+                 QStringLiteral("0"));
+        QCOMPARE(items.RowCount(), 4);
+        QCOMPARE(items.State(), TDataSet::TState::Browse);
+        QCOMPARE(prompts.boxes.size(), 1);
+        QVERIFY(prompts.boxes[0].caption.startsWith(QStringLiteral("Ошибка! ")));
+        QVERIFY(prompts.boxes[0].text.startsWith(QStringLiteral("Не могу записать прайс-лист!\n\n")));
+        QVERIFY(prompts.boxes[0].text.contains(QStringLiteral("no_such_table")));
+        QVERIFY(!conn_.InTransaction());
+    }
+
+    void recordSaveFailureText()
+    {
+        QCOMPARE(RecordSaveFailureText(QString(), QStringLiteral("boom")), QStringLiteral("boom"));
+        QCOMPARE(RecordSaveFailureText(QStringLiteral("Не могу записать прайс-лист!"), QStringLiteral("boom")),
+                 QStringLiteral("Не могу записать прайс-лист!\n\nboom"));
+        QVERIFY(RecordSaveFailureText(QStringLiteral("p"), QStringLiteral("Lock wait timeout exceeded"))
+                    .startsWith(QStringLiteral("Внимание! Ваше предыдущее действие в программе Velmar")));
     }
 };
 

@@ -48,8 +48,8 @@ namespace velmar {
 
 namespace {
 
-const QString DataFilesPage = QStringLiteral(" Загрузка файлов ");
-const QString DeliveriesPage = QStringLiteral(" Поставки ");
+const QString DataFilesCaption = QStringLiteral(" Загрузка файлов ");
+const QString DeliveriesCaption = QStringLiteral(" Поставки ");
 
 // The four columns of every list grid.
 QList<TGridColumn> ListColumns()
@@ -206,10 +206,52 @@ QTableView* TMainForm::ListGrid(const QString& name, TDataSet& set, TGrid grid)
     // The comment takes the room there is.
     view->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     BindView(view);
+    RegisterGrid(view, set, grid);
+    return view;
+}
+
+void TMainForm::RegisterGrid(QAbstractItemView* view, TDataSet& set, TGrid grid)
+{
     view->installEventFilter(this);
     grids_[view] = grid;
     gridSets_[grid] = &set;
-    return view;
+}
+
+void TMainForm::ShowGrid(TGrid grid)
+{
+    QWidget* view = grid == TGrid::None ? static_cast<QWidget*>(fileTree_) : nullptr;
+    for (const auto& [v, g] : grids_) {
+        if (g == grid)
+            view = v;
+    }
+    // Every tab page on the way up to the window is brought to the front.
+    for (QWidget* w = view; w && w != this; w = w->parentWidget()) {
+        QWidget* parent = w->parentWidget();
+        if (auto* tabs = parent ? qobject_cast<QTabWidget*>(parent->parentWidget()) : nullptr)
+            tabs->setCurrentWidget(w);
+    }
+}
+
+void TMainForm::SetRecordHandler(TGrid grid, TRecordCommand command, std::function<void()> handler)
+{
+    recordHandlers_[{grid, command}] = std::move(handler);
+    commands_->Update();
+}
+
+bool TMainForm::HasRecordHandler(TRecordCommand command) const
+{
+    auto it = recordHandlers_.find({currentGrid_, command});
+    return it != recordHandlers_.end() && it->second;
+}
+
+void TMainForm::RunRecordCommand(TRecordCommand command)
+{
+    auto it = recordHandlers_.find({currentGrid_, command});
+    if (it != recordHandlers_.end() && it->second) {
+        // The handler may replace itself (a window part installed again): run a copy.
+        const std::function<void()> handler = it->second;
+        handler();
+    }
 }
 
 void TMainForm::BuildWindow()
@@ -349,11 +391,11 @@ void TMainForm::BuildWindow()
     filesPage->setStretchFactor(0, 2);
     filesPage->setStretchFactor(1, 3);
     filesPage->setSizes({380, 620});
-    pages_->addTab(filesPage, DataFilesPage);
+    pages_->addTab(filesPage, DataFilesCaption);
     // The deliveries page is filled by its own window part.
-    auto* deliveries = new QWidget(this);
-    deliveries->setObjectName(QStringLiteral("DeliveriesPage"));
-    pages_->addTab(deliveries, DeliveriesPage);
+    deliveriesPage_ = new QWidget(this);
+    deliveriesPage_->setObjectName(QStringLiteral("DeliveriesPage"));
+    pages_->addTab(deliveriesPage_, DeliveriesCaption);
 }
 
 void TMainForm::PlaceCommands()
@@ -413,6 +455,9 @@ void TMainForm::SetOwnHandlers()
     commands_->SetHandler(cmd::Config, [this] { ShowSettings(); });
     commands_->SetHandler(cmd::Exit, [this] { close(); });
     commands_->SetHandler(cmd::PriceLoad, [this] { cmPriceLoadExecute(); });
+    commands_->SetHandler(cmd::Add, [this] { RunRecordCommand(TRecordCommand::Add); });
+    commands_->SetHandler(cmd::Edit, [this] { RunRecordCommand(TRecordCommand::Edit); });
+    commands_->SetHandler(cmd::Delete, [this] { RunRecordCommand(TRecordCommand::Delete); });
     commands_->SetHandler(cmd::Help, [this] { ShowHelp(); });
     commands_->SetHandler(cmd::About, [this] { ShowAbout(); });
 }
@@ -421,9 +466,15 @@ void TMainForm::SetRules()
 {
     const auto connected = [this] { return session_.Connection().IsOpen(); };
     const auto all = [this] { return session_.AccessMode == QLatin1String("all"); };
-    commands_->SetRule(cmd::Add, [this] { return TCommandState{Availability().add}; });
-    commands_->SetRule(cmd::Edit, [this] { return TCommandState{Availability().edit}; });
-    commands_->SetRule(cmd::Delete, [this] { return TCommandState{Availability().remove}; });
+    commands_->SetRule(cmd::Add, [this] {
+        return TCommandState{Availability().add && HasRecordHandler(TRecordCommand::Add)};
+    });
+    commands_->SetRule(cmd::Edit, [this] {
+        return TCommandState{Availability().edit && HasRecordHandler(TRecordCommand::Edit)};
+    });
+    commands_->SetRule(cmd::Delete, [this] {
+        return TCommandState{Availability().remove && HasRecordHandler(TRecordCommand::Delete)};
+    });
     commands_->SetRule(cmd::PriceLoad, [this] { return TCommandState{Availability().load && !loading_}; });
     commands_->SetRule(cmd::OpenPrices, [this] { return TCommandState{Availability().openPrices}; });
     for (const QString& name : {cmd::ReplaceRecalc, cmd::FullReplaceRecalc, cmd::ClientCategories, cmd::Producers,

@@ -55,6 +55,19 @@ public:
     TDbSession& Session() { return session_; }
     TGrid CurrentGrid() const { return currentGrid_; }
 
+    // "Добавить", "Редактировать" and "Удалить" act on the grid that last had the focus; the
+    // window part that owns a grid's rows sets what each of them does there. A grid without a
+    // handler leaves the command disabled.
+    enum class TRecordCommand { Add, Edit, Delete };
+    void SetRecordHandler(TGrid grid, TRecordCommand command, std::function<void()> handler);
+    // A grid built by another window part (the deliveries page): the window tracks its focus
+    // and its rows like its own grids.
+    void RegisterGrid(QAbstractItemView* view, TDataSet& set, TGrid grid);
+    // Brings the pages holding the grid to the front.
+    void ShowGrid(TGrid grid);
+    // The page " Поставки ", filled by its own window part.
+    QWidget* DeliveriesPage() const { return deliveriesPage_; }
+
     // "Выбор базы данных...".
     void cmSelectDBExecute();
     // Opens every data set of the window; false when one failed (the error box was shown).
@@ -92,6 +105,8 @@ private:
     void SetRules();
     QTableView* ListGrid(const QString& name, TDataSet& set, TGrid grid);
     void SetCurrentGrid(TGrid grid);
+    void RunRecordCommand(TRecordCommand command);
+    bool HasRecordHandler(TRecordCommand command) const;
     void ApplyModeRestrictions();
     void UpdateWebSource();
     TAvailability Availability() const;
@@ -124,6 +139,8 @@ private:
     TDataSetModel* updateFilesModel_ = nullptr;
     TFileExistence* updateFileCheck_ = nullptr;
     TGrid currentGrid_ = TGrid::None;
+    std::map<std::pair<TGrid, TRecordCommand>, std::function<void()>> recordHandlers_;
+    QWidget* deliveriesPage_ = nullptr;
     bool activated_ = false;
     bool placed_ = false;
     bool loading_ = false;

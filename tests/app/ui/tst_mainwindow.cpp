@@ -166,6 +166,36 @@ private Q_SLOTS:
                  QStringLiteral("Не удалось локализовать лист запись в таблице 'crosslist' с list_id='%1'").arg(added));
     }
 
+    // The record commands act on the grid that had the focus last, through the handler its
+    // window part set; a grid without one leaves the command disabled.
+    void recordCommandsFollowTheFocusedGrid()
+    {
+        const int file = insert(QStringLiteral("INSERT INTO datafile (filename) VALUES ('/srv/a.csv')"));
+        const int cross = insert(QStringLiteral("INSERT INTO crosslist (datafile_id, name) VALUES (%1, 'К')").arg(file));
+        auto form = OpenForm();
+        QStringList ran;
+        form->SetRecordHandler(TGrid::Crosses, TMainForm::TRecordCommand::Edit, [&] { ran << QStringLiteral("edit"); });
+        form->SetRecordHandler(TGrid::None, TMainForm::TRecordCommand::Add, [&] { ran << QStringLiteral("add file"); });
+        QVERIFY(form->SelectList(QStringLiteral("crosslist"), cross));
+        QVERIFY(form->Commands().Run(cmd::Edit));
+        QVERIFY(!form->Commands().Run(cmd::Delete));
+        QVERIFY(!form->Commands().Run(cmd::Add));
+        auto* pages = form->findChild<QTabWidget*>(QStringLiteral("Pages"));
+        auto* lists = form->findChild<QTabWidget*>(QStringLiteral("ListTabs"));
+        pages->setCurrentIndex(1);
+        lists->setCurrentIndex(0);
+        form->ShowGrid(TGrid::Crosses);
+        QCOMPARE(pages->currentIndex(), 0);
+        QCOMPARE(lists->currentIndex(), 2);
+        form->show();
+        QApplication::setActiveWindow(form.get());
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        form->findChild<QTreeView*>(QStringLiteral("DataFiles"))->setFocus();
+        QTRY_COMPARE(form->CurrentGrid(), TGrid::None);
+        QVERIFY(form->Commands().Run(cmd::Add));
+        QCOMPARE(ran, (QStringList{QStringLiteral("edit"), QStringLiteral("add file")}));
+    }
+
     // A table that cannot be read is named in the error.
     void openMainDataNamesTheFailingTable()
     {
