@@ -38,7 +38,7 @@ int main(int argc, char** argv)
                     std::to_string(rows);
 
     TPriceExport exporter;
-    exporter.connectionString = ExportConnectionString(db.connectionString());
+    exporter.connectionString = db.connectionString();
     exporter.sql = QStringLiteral(
         "SELECT r.code, p.prd_id, r.prd_name, r.price_prov, r.det_exist, r.comment FROM price_raw r "
         "INNER JOIN producers p ON p.prd_name = r.prd_name WHERE r.pricelist_id = 1");

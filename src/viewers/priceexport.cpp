@@ -26,12 +26,6 @@ QString FillExportTemplate(QString sql, const TExportChoice& choice, const QStri
     return sql;
 }
 
-QString ExportConnectionString(const QString& sessionConnectionString)
-{
-    QString text = sessionConnectionString;
-    return text.replace(u"OPTION=131201"_s, u"OPTION=3145731"_s);
-}
-
 QByteArray ExportLine(const QStringList& values)
 {
     QByteArray line;

@@ -20,14 +20,11 @@ struct TExportChoice {
 // "$CATEGORY_ID$", "$IMDB$", "$STC_ID$", "$CURRENCY_ID$".
 QString FillExportTemplate(QString sql, const TExportChoice& choice, const QString& shopBase);
 
-// The session's connection string for the export: read results as they come (no cache,
-// forward only) instead of the session's options.
-QString ExportConnectionString(const QString& sessionConnectionString);
-
 // One line of the export file: every value followed by TAB, then LF; Windows-1251.
 QByteArray ExportLine(const QStringList& values);
 
-// Streams the result of one statement into a file. The file is written beside its place
+// Streams the result of one statement, read on a read-only connection of its own to the
+// session's server and database, into a file. The file is written beside its place
 // and put there only when every row is written: a failure leaves an older file as it was.
 class TPriceExport {
 public:

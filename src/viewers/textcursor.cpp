@@ -1,46 +1,55 @@
 #include "viewers/textcursor.h"
 
-#include <sql.h>
-#include <sqlext.h>
-
-#include <vector>
+#include <mysql.h>
 
 namespace velmar {
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "unixODBC's wide characters are UTF-16");
-
-const SQLWCHAR* Wide(const QString& text)
+QMap<QString, QString> OdbcAttributes(const QString& connectionString)
 {
-    return reinterpret_cast<const SQLWCHAR*>(text.utf16());
+    QMap<QString, QString> attributes;
+    qsizetype i = 0;
+    const qsizetype size = connectionString.size();
+    while (i < size) {
+        const qsizetype eq = connectionString.indexOf(u'=', i);
+        if (eq < 0)
+            break;
+        const QString name = connectionString.mid(i, eq - i).trimmed().toUpper();
+        QString value;
+        i = eq + 1;
+        if (i < size && connectionString[i] == u'{') {
+            for (++i; i < size; ++i) {
+                if (connectionString[i] == u'}') {
+                    if (i + 1 < size && connectionString[i + 1] == u'}') {
+                        value += u'}';
+                        ++i;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                value += connectionString[i];
+            }
+            const qsizetype end = connectionString.indexOf(u';', i);
+            i = end < 0 ? size : end + 1;
+        } else {
+            const qsizetype end = connectionString.indexOf(u';', i);
+            value = connectionString.mid(i, (end < 0 ? size : end) - i);
+            i = end < 0 ? size : end + 1;
+        }
+        if (!name.isEmpty())
+            attributes.insert(name, value);
+    }
+    return attributes;
 }
 
-QString Diagnostics(SQLSMALLINT type, SQLHANDLE handle)
-{
-    QStringList texts;
-    SQLWCHAR state[6];
-    SQLWCHAR message[1024];
-    SQLINTEGER native = 0;
-    SQLSMALLINT length = 0;
-    for (SQLSMALLINT i = 1;
-         SQLGetDiagRecW(type, handle, i, state, &native, message, SQLSMALLINT(std::size(message)), &length) ==
-         SQL_SUCCESS;
-         ++i)
-        texts << QString::fromUtf16(reinterpret_cast<const char16_t*>(message),
-                                    qMin<qsizetype>(length, qsizetype(std::size(message)) - 1));
-    return texts.isEmpty() ? u"ODBC error"_s : texts.join(u'\n');
-}
+struct TTextCursor::TImpl {
+    MYSQL* mysql = nullptr;
+    MYSQL_RES* result = nullptr;
 
-void Check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE handle)
-{
-    if (!SQL_SUCCEEDED(rc))
-        throw TDbError(Diagnostics(type, handle));
-}
-
-}  // namespace
+    [[noreturn]] void Fail() const { throw TDbError(QString::fromUtf8(mysql_error(mysql))); }
+};
 
 TTextCursor::TTextCursor() = default;
 
@@ -52,102 +61,83 @@ TTextCursor::~TTextCursor()
 void TTextCursor::Open(const QString& connectionString)
 {
     Close();
-    SQLHENV env = SQL_NULL_HENV;
-    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
-        throw TDbError(u"ODBC: no environment"_s);
-    env_ = env;
-    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-    SQLHDBC dbc = SQL_NULL_HDBC;
-    Check(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc), SQL_HANDLE_ENV, env);
-    dbc_ = dbc;
-    SQLSetConnectAttr(dbc, SQL_ATTR_ACCESS_MODE, reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY), 0);
-    const QString text = connectionString;
-    SQLWCHAR out[16];
-    SQLSMALLINT outLength = 0;
-    const SQLRETURN rc = SQLDriverConnectW(dbc, nullptr, const_cast<SQLWCHAR*>(Wide(text)), SQL_NTS, out,
-                                           SQLSMALLINT(std::size(out)), &outLength, SQL_DRIVER_NOPROMPT);
-    if (!SQL_SUCCEEDED(rc)) {
-        const QString error = Diagnostics(SQL_HANDLE_DBC, dbc);
+    const QMap<QString, QString> a = OdbcAttributes(connectionString);
+    impl_ = new TImpl;
+    impl_->mysql = mysql_init(nullptr);
+    if (!impl_->mysql) {
+        Close();
+        throw TDbError(u"Out of memory"_s);
+    }
+    mysql_optionsv(impl_->mysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    const QByteArray host = a.value(u"SERVER"_s, u"127.0.0.1"_s).toUtf8();
+    const QByteArray user = a.value(u"UID"_s, a.value(u"USER"_s)).toUtf8();
+    const QByteArray password = a.value(u"PWD"_s, a.value(u"PASSWORD"_s)).toUtf8();
+    const QByteArray database = a.value(u"DATABASE"_s).toUtf8();
+    const QByteArray socket = a.value(u"SOCKET"_s).toUtf8();
+    const unsigned port = a.value(u"PORT"_s, u"3306"_s).toUInt();
+    if (!mysql_real_connect(impl_->mysql, host.constData(), user.constData(), password.constData(),
+                            database.isEmpty() ? nullptr : database.constData(), port,
+                            socket.isEmpty() ? nullptr : socket.constData(), 0)) {
+        const QString error = QString::fromUtf8(mysql_error(impl_->mysql));
         Close();
         throw TDbError(error);
     }
+    // The export only reads; a template that writes is refused by the server.
+    if (mysql_query(impl_->mysql, "SET SESSION TRANSACTION READ ONLY") != 0)
+        impl_->Fail();
 }
 
 void TTextCursor::Execute(const QString& sql)
 {
-    if (!dbc_)
-        throw TDbError(u"ODBC: not connected"_s);
-    if (stmt_) {
-        SQLFreeHandle(SQL_HANDLE_STMT, stmt_);
-        stmt_ = nullptr;
+    if (!impl_)
+        throw TDbError(u"Not connected"_s);
+    if (impl_->result) {
+        mysql_free_result(impl_->result);
+        impl_->result = nullptr;
     }
-    SQLHSTMT stmt = SQL_NULL_HSTMT;
-    Check(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &stmt), SQL_HANDLE_DBC, dbc_);
-    stmt_ = stmt;
-    SQLSetStmtAttr(stmt, SQL_ATTR_CURSOR_TYPE, reinterpret_cast<SQLPOINTER>(SQL_CURSOR_FORWARD_ONLY), 0);
-    SQLSetStmtAttr(stmt, SQL_ATTR_CONCURRENCY, reinterpret_cast<SQLPOINTER>(SQL_CONCUR_READ_ONLY), 0);
-    Check(SQLExecDirectW(stmt, const_cast<SQLWCHAR*>(Wide(sql)), SQL_NTS), SQL_HANDLE_STMT, stmt);
-    SQLSMALLINT count = 0;
-    Check(SQLNumResultCols(stmt, &count), SQL_HANDLE_STMT, stmt);
     columns_.clear();
-    for (SQLSMALLINT i = 1; i <= count; ++i) {
-        SQLWCHAR name[256];
-        SQLSMALLINT length = 0;
-        Check(SQLColAttributeW(stmt, SQLUSMALLINT(i), SQL_DESC_LABEL, name, sizeof(name), &length, nullptr),
-              SQL_HANDLE_STMT, stmt);
-        columns_ << QString::fromUtf16(reinterpret_cast<const char16_t*>(name),
-                                       qMin<qsizetype>(length / qsizetype(sizeof(SQLWCHAR)), 255));
+    const QByteArray text = sql.toUtf8();
+    if (mysql_real_query(impl_->mysql, text.constData(), static_cast<unsigned long>(text.size())) != 0)
+        impl_->Fail();
+    impl_->result = mysql_use_result(impl_->mysql);
+    if (!impl_->result) {
+        if (mysql_field_count(impl_->mysql) != 0)
+            impl_->Fail();
+        return;
     }
+    const unsigned count = mysql_num_fields(impl_->result);
+    const MYSQL_FIELD* fields = mysql_fetch_fields(impl_->result);
+    for (unsigned i = 0; i < count; ++i)
+        columns_ << QString::fromUtf8(fields[i].name, fields[i].name_length);
 }
 
 bool TTextCursor::Next(QStringList& values)
 {
     values.clear();
-    if (!stmt_ || columns_.isEmpty())
+    if (!impl_ || !impl_->result)
         return false;
-    const SQLRETURN rc = SQLFetch(stmt_);
-    if (rc == SQL_NO_DATA)
+    MYSQL_ROW row = mysql_fetch_row(impl_->result);
+    if (!row) {
+        if (mysql_errno(impl_->mysql) != 0)
+            impl_->Fail();
         return false;
-    Check(rc, SQL_HANDLE_STMT, stmt_);
-    std::vector<char16_t> buffer(4096);
-    for (qsizetype c = 0; c < columns_.size(); ++c) {
-        QString value;
-        bool null = false;
-        // Long values come in parts; each part ends with a terminating zero.
-        for (;;) {
-            SQLLEN length = 0;
-            const SQLRETURN part = SQLGetData(stmt_, SQLUSMALLINT(c + 1), SQL_C_WCHAR, buffer.data(),
-                                              SQLLEN(buffer.size() * sizeof(char16_t)), &length);
-            if (part == SQL_NO_DATA)
-                break;
-            Check(part, SQL_HANDLE_STMT, stmt_);
-            if (length == SQL_NULL_DATA) {
-                null = true;
-                break;
-            }
-            const qsizetype room = qsizetype(buffer.size()) - 1;
-            const qsizetype chars =
-                length == SQL_NO_TOTAL ? room : qMin<qsizetype>(length / qsizetype(sizeof(char16_t)), room);
-            value += QStringView(buffer.data(), chars);
-            if (part == SQL_SUCCESS)
-                break;
-        }
-        values << (null ? QString() : value.isNull() ? u""_s : value);
     }
+    const unsigned long* lengths = mysql_fetch_lengths(impl_->result);
+    for (qsizetype i = 0; i < columns_.size(); ++i)
+        values << (!row[i] ? QString() : lengths[i] == 0 ? u""_s : QString::fromUtf8(row[i], qsizetype(lengths[i])));
     return true;
 }
 
 void TTextCursor::Close()
 {
-    if (stmt_)
-        SQLFreeHandle(SQL_HANDLE_STMT, stmt_);
-    if (dbc_) {
-        SQLDisconnect(dbc_);
-        SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
+    if (impl_) {
+        if (impl_->result)
+            mysql_free_result(impl_->result);
+        if (impl_->mysql)
+            mysql_close(impl_->mysql);
+        delete impl_;
+        impl_ = nullptr;
     }
-    if (env_)
-        SQLFreeHandle(SQL_HANDLE_ENV, env_);
-    stmt_ = dbc_ = env_ = nullptr;
     columns_.clear();
 }
 

@@ -2,8 +2,10 @@
 // file's bytes, an empty result, failing statements that leave an older file alone, and
 // the export in its thread.
 #include "app/codepage.h"
+#include "app/odbcconnection.h"
 #include "viewers/priceexport.h"
 #include "viewers/priceexportjob.h"
+#include "viewers/textcursor.h"
 #include "viewerfixture.h"
 
 #include <QSignalSpy>
@@ -35,7 +37,9 @@ class TestPriceExport : public QObject {
     TPriceExport::TResult Export(const QString& sql, const QString& path, qint64* rows = nullptr)
     {
         TPriceExport exporter;
-        exporter.connectionString = ExportConnectionString(f().db.connectionString());
+        if (rows)
+            exporter.progress = [rows](qint64 done) { *rows = done; };
+        exporter.connectionString = f().db.connectionString();
         exporter.sql = sql;
         exporter.path = path;
         const TPriceExport::TResult result = exporter.Run();
@@ -102,10 +106,33 @@ private Q_SLOTS:
         QCOMPARE(FillExportTemplate(text, {providers, u"a"_s, u"b"_s, u"c"_s}, u"shop"_s), filled);
     }
 
-    void connectionOptions()
+    // The session's connection string read back as the export's connection takes it.
+    void connectionAttributes_data()
     {
-        QCOMPARE(ExportConnectionString(u"DRIVER={X};OPTION=131201;UID=u;PWD={p};"_s),
-                 u"DRIVER={X};OPTION=3145731;UID=u;PWD={p};"_s);
+        QTest::addColumn<QString>("password");
+        QTest::newRow("plain") << u"secret"_s;
+        QTest::newRow("with ; = and braces") << u"a;b=}{c}}"_s;
+        QTest::newRow("blanks at the ends") << u" pw "_s;
+    }
+    void connectionAttributes()
+    {
+        QFETCH(QString, password);
+        OdbcAccount account{u"MariaDB Unicode"_s, u"db.example"_s, 3307, u"velmar"_s, u"user"_s, password};
+        const QMap<QString, QString> a = OdbcAttributes(account.connectionString());
+        QCOMPARE(a.value(u"PWD"_s), password);
+        QCOMPARE(a.value(u"UID"_s), u"user"_s);
+        QCOMPARE(a.value(u"SERVER"_s), u"db.example"_s);
+        QCOMPARE(a.value(u"PORT"_s), u"3307"_s);
+        QCOMPARE(a.value(u"DATABASE"_s), u"velmar"_s);
+    }
+
+    // The export's connection reads only.
+    void readOnly()
+    {
+        TTextCursor cursor;
+        cursor.Open(f().db.connectionString());
+        QVERIFY_THROWS_EXCEPTION(TDbError, cursor.Execute(u"INSERT INTO provider (short_name) VALUES ('x')"_s));
+        QCOMPARE(f().Count(u"provider"_s), 0);
     }
 
     // Nothing is written when there are no rows or the statement fails, before or after
@@ -114,24 +141,31 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<bool>("empty");
-        QTest::newRow("no rows") << u"SELECT short_name FROM provider WHERE 1 = 0"_s << true;
-        QTest::newRow("refused statement") << u"SELECT nothing FROM nowhere"_s << false;
-        QTest::newRow("failing after 500 rows")
-            << u"SELECT s.seq, (SELECT 1 FROM seq_1_to_2 WHERE s.seq > 500) AS x FROM seq_1_to_1000 s"_s << false;
+        QTest::addColumn<qint64>("written");  // rows written before the failure
+        QTest::newRow("no rows") << u"SELECT short_name FROM provider WHERE 1 = 0"_s << true << qint64(0);
+        QTest::newRow("refused statement") << u"SELECT nothing FROM nowhere"_s << false << qint64(0);
+        QTest::newRow("failing after 50000 rows")
+            << u"SELECT s.seq, (SELECT 1 FROM seq_1_to_2 WHERE s.seq > 50000) AS x FROM seq_1_to_100000 s"_s << false
+            << qint64(49900);
     }
     void olderFileKept()
     {
         QFETCH(QString, sql);
         QFETCH(bool, empty);
+        QFETCH(qint64, written);
         const QString path = Path(u"old.txt"_s);
         Write(path, "old\t\n");
         bool failed = false;
+        qint64 rows = 0;
         try {
-            QCOMPARE(Export(sql, path), TPriceExport::TResult::Empty);
+            QCOMPARE(Export(sql, path, &rows), TPriceExport::TResult::Empty);
         } catch (const TDbError&) {
             failed = true;
         }
         QCOMPARE(failed, !empty);
+        // Rows stream: those before the failure were written (the progress comes before
+        // every hundredth), and still the older file stays.
+        QCOMPARE(rows, written);
         QCOMPARE(Read(path), QByteArray("old\t\n"));
         QCOMPARE(QDir(home_.path()).entryList({u"old.txt*"_s}, QDir::Files | QDir::Hidden).size(), 1);
     }
@@ -150,10 +184,10 @@ private Q_SLOTS:
         QSignalSpy progress(&job, &TPriceExportJob::Progress);
         QSignalSpy finished(&job, &TPriceExportJob::Finished);
         const QString path = Path(u"job.txt"_s);
-        QVERIFY(job.Start(ExportConnectionString(f().db.connectionString()),
+        QVERIFY(job.Start(f().db.connectionString(),
                           u"SELECT seq FROM seq_1_to_250"_s, path));
         QVERIFY(job.IsRunning());
-        QVERIFY(!job.Start(ExportConnectionString(f().db.connectionString()), u"SELECT 1"_s, path));
+        QVERIFY(!job.Start(f().db.connectionString(), u"SELECT 1"_s, path));
         QVERIFY(finished.wait(20000));
         QVERIFY(!job.IsRunning());
         QCOMPARE(finished.first().value(0).toBool(), false);
@@ -165,7 +199,7 @@ private Q_SLOTS:
         QCOMPARE(counts, (QList<qint64>{0, 100, 200}));
         QCOMPARE(Read(path).count('\n'), 251);
 
-        QVERIFY(job.Start(ExportConnectionString(f().db.connectionString()), u"SELECT nothing FROM nowhere"_s, path));
+        QVERIFY(job.Start(f().db.connectionString(), u"SELECT nothing FROM nowhere"_s, path));
         QVERIFY(finished.wait(20000));
         QVERIFY(finished.last().value(2).toString().contains(u"nowhere"_s));
     }

@@ -53,7 +53,7 @@ void TPriceExportCommand::Execute()
         status_ = new TfrmStatus(window_);
     status_->SetText(u"Экспорт строки 0 ..."_s);
     status_->ShowNow();
-    job_.Start(ExportConnectionString(session_.DBConnectionString), sql, path);
+    job_.Start(session_.DBConnectionString, sql, path);
 }
 
 void TPriceExportCommand::ShowProgress(qint64 rows)
