@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/applog.h"
+#include "app/codepage.h"
 #include "app/dbconnection.h"
 #include "app/sqltext.h"
 #include "testdatabase.h"
@@ -67,7 +68,7 @@ public:
     QString Log() const
     {
         QFile file(dir.filePath(QStringLiteral("velmar.log")));
-        return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
+        return file.open(QIODevice::ReadOnly) ? FromCp1251(file.readAll()) : QString();
     }
 
     QTemporaryDir dir;

@@ -130,6 +130,8 @@ private Q_SLOTS:
             } else if (how == u"double"_s) {
                 QTableView* grid = d->PriceGrid();
                 const QRect cell = grid->visualRect(grid->model()->index(row, 1));
+                // The press of the double click comes first.
+                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
                 QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
             } else {
                 QTest::keyClick(d, Qt::Key_Escape);
