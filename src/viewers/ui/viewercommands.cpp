@@ -132,7 +132,10 @@ void InstallViewerCommands(TMainForm& window)
     });
 
     auto* exporter = new TPriceExportCommand(window.Session(), &window);
-    commands.SetHandler(cmd::ExportPrice, [exporter] { exporter->Execute(); });
+    commands.SetHandler(cmd::ExportPrice, [exporter, &commands] {
+        exporter->Execute();
+        commands.Update();
+    });
     // The window's own rule (a connected operator in mode "all"), and one export at a time.
     commands.SetRule(cmd::ExportPrice, [&window, exporter] {
         const bool on = window.Session().Connection().IsOpen() && window.Session().AccessMode == u"all"_s;
