@@ -38,10 +38,4 @@ QString ExportCurrenciesSql()
     return u"SELECT id, name, native FROM currencies"_s;
 }
 
-int LoadedPriceImage(const QString& fileName)
-{
-    const QString name = fileName.trimmed().toUpper();
-    return name.endsWith(u".XLS"_s) || name.endsWith(u".XLSX"_s) || name.endsWith(u".XLSM"_s) ? 1 : 0;
-}
-
 }  // namespace velmar

@@ -16,7 +16,4 @@ QString ExportCategoriesSql();
 QString ExportStocksSql(const QString& shopBase);
 QString ExportCurrenciesSql();
 
-// The file kind image of the picker: 1 for a workbook, else 0.
-int LoadedPriceImage(const QString& fileName);
-
 }  // namespace velmar

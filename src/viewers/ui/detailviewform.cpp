@@ -47,7 +47,7 @@ TDetailViewForm::TDetailViewForm(TDbConnection& connection, QWidget* parent)
     setObjectName(u"DetailViewForm"_s);
     setWindowTitle(u"Детали"_s);
     setWindowFlag(Qt::WindowMaximizeButtonHint);
-    resize(820, 560);
+    resize(900, 560);
 
     producerEdit_ = new QLineEdit(this);
     producerEdit_->setObjectName(u"producerEdit"_s);
@@ -80,6 +80,8 @@ TDetailViewForm::TDetailViewForm(TDbConnection& connection, QWidget* parent)
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->setTabKeyNavigation(false);
     grid_->verticalHeader()->hide();
+    grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 6);
+    grid_->setWordWrap(false);
     grid_->horizontalHeader()->setStretchLastSection(true);
     for (int i = 0; i < columns.size(); ++i)
         grid_->setColumnWidth(i, qMax(columns[i].width, grid_->horizontalHeader()->sectionSizeHint(i)));

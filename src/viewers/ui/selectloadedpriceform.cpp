@@ -66,7 +66,7 @@ TfrmSelectLoadedPrice::TfrmSelectLoadedPrice(TDbConnection& connection, QWidget*
         return QVariant(SplitFilePath(row(u"filename"_s).toString()).dir);
     });
     files_->AddCalculatedField(u"IMG"_s, [](const TDataSet::TRowReader& row) {
-        return QVariant(LoadedPriceImage(row(u"filename"_s).toString()));
+        return QVariant(DataFileImage(row(u"filename"_s).toString(), row(u"is_web"_s).toInt() == 1));
     });
     prices_->SetSql(LoadedPriceListsSql());
     prices_->SetMaster(files_.get(), u"datafile_id"_s, u"DATAFILE_ID"_s);
@@ -97,8 +97,8 @@ TfrmSelectLoadedPrice::TfrmSelectLoadedPrice(TDbConnection& connection, QWidget*
 
     grid_ = new QTableView(this);
     grid_->setObjectName(u"PriceGrid"_s);
-    const QList<TGridColumn> columns{{u"TABLENAME_FOR_VIEW"_s, u"Таблица (лист)"_s, 130},
-                                     {u"name"_s, u"Комментарий"_s, 160},
+    const QList<TGridColumn> columns{{u"TABLENAME_FOR_VIEW"_s, u"Таблица (лист)"_s, 100},
+                                     {u"name"_s, u"Комментарий"_s, 130},
                                      {u"refresh_date"_s, u"Дата обновления"_s, 130}};
     grid_->setModel(new TDataSetModel(*prices_, columns, grid_));
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -106,6 +106,8 @@ TfrmSelectLoadedPrice::TfrmSelectLoadedPrice(TDbConnection& connection, QWidget*
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->setTabKeyNavigation(false);
     grid_->verticalHeader()->hide();
+    grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 6);
+    grid_->setWordWrap(false);
     grid_->horizontalHeader()->setStretchLastSection(true);
     for (int i = 0; i < columns.size(); ++i)
         grid_->setColumnWidth(i, qMax(columns[i].width, grid_->horizontalHeader()->sectionSizeHint(i)));
@@ -134,7 +136,7 @@ TfrmSelectLoadedPrice::TfrmSelectLoadedPrice(TDbConnection& connection, QWidget*
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(lists, 1);
     layout->addLayout(buttons);
-    setFixedSize(820, 460);
+    setFixedSize(880, 460);
 }
 
 TfrmSelectLoadedPrice::~TfrmSelectLoadedPrice()

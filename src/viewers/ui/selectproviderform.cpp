@@ -37,6 +37,8 @@ QTableView* Grid(QWidget* owner, TDataSet& set, const QList<TGridColumn>& column
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setTabKeyNavigation(false);
     view->verticalHeader()->hide();
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
+    view->setWordWrap(false);
     view->horizontalHeader()->setStretchLastSection(true);
     for (int i = 0; i < columns.size(); ++i)
         view->setColumnWidth(i, qMax(columns[i].width, view->horizontalHeader()->sectionSizeHint(i)));
