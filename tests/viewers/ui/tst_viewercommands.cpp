@@ -9,6 +9,9 @@
 #include "app/ui/commandset.h"
 #include "app/ui/maincommands.h"
 #include "app/ui/mainform.h"
+#include "dictionaries/ui/dictionarycommands.h"
+#include "dictionaries/ui/producerdlg.h"
+#include "viewers/ui/detailviewform.h"
 #include "loading/loadjob.h"
 #include "viewers/ui/detailviewdlg.h"
 #include "viewers/ui/priceexportcommand.h"
@@ -19,6 +22,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -122,6 +126,29 @@ private Q_SLOTS:
         show->click();
         session_->Connection().Rollback();
         QCOMPARE(shown, seen);
+    }
+
+    // "Детали" of the producer dictionary: the parts viewer of the current producer.
+    void producerDetails()
+    {
+        check_.Execute(u"INSERT INTO producers (prd_id, prd_name) VALUES (1, 'ВОЛГАМАШ'), (2, 'ORVAN')"_s);
+        check_.Execute(u"INSERT INTO detail (code, prd_id) VALUES ('A1', 1), ('A2', 1), ('B1', 2)"_s);
+        auto form = OpenForm();
+        InstallDictionaryCommands(form->Commands(), *session_, *form, ProducerDetailsViewer(*session_));
+        form->Commands().Update();
+        QStringList seen;
+        auto details = WhenShown<TDetailViewForm>([&seen](TDetailViewForm* d) {
+            seen << d->findChild<QLineEdit*>(u"producerEdit"_s)->text() << QString::number(d->Parts().RowCount());
+            d->reject();
+        });
+        auto producers = WhenShown<TProducerDlg>([](TProducerDlg* d) {
+            d->MainQuery()->Locate(u"prd_name"_s, u"ВОЛГАМАШ"_s);
+            QVERIFY(d->cmDetails()->isEnabled());
+            d->cmDetails()->trigger();
+            d->reject();
+        });
+        QVERIFY(form->Commands().Run(cmd::Producers));
+        QCOMPARE(seen, (QStringList{u"ВОЛГАМАШ"_s, u"2"_s}));
     }
 
     void exportRunsInItsThread()
