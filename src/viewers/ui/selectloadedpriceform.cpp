@@ -49,6 +49,19 @@ private:
     TFilePresence& presence_;
 };
 
+// Typing searches the file names, whichever column is current.
+class TFileTreeView : public QTreeView {
+public:
+    using QTreeView::QTreeView;
+    void keyboardSearch(const QString& search) override
+    {
+        const QModelIndex current = currentIndex();
+        if (current.isValid() && current.column() != 1)
+            selectionModel()->setCurrentIndex(current.siblingAtColumn(1), QItemSelectionModel::NoUpdate);
+        QTreeView::keyboardSearch(search);
+    }
+};
+
 }  // namespace
 
 TfrmSelectLoadedPrice::TfrmSelectLoadedPrice(TDbConnection& connection, QWidget* parent)
@@ -75,7 +88,7 @@ TfrmSelectLoadedPrice::TfrmSelectLoadedPrice(TDbConnection& connection, QWidget*
 
     presence_ = new TFilePresence(this);
 
-    tree_ = new QTreeView(this);
+    tree_ = new TFileTreeView(this);
     tree_->setObjectName(u"FileTree"_s);
     auto* treeModel = new TDataFileTreeModel(
         *files_, {{u"IMG"_s, u"Значок"_s, 50, TGridColumn::TKind::FileKind}, {u"FILE"_s, u"Файл"_s, 220}}, tree_);

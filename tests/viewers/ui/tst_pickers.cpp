@@ -10,6 +10,7 @@
 #include "modal.h"
 #include "recordingprompts.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QItemSelectionModel>
 #include <QPushButton>
@@ -166,6 +167,28 @@ private Q_SLOTS:
         picker.PickLoadedPrice(true, u"admin"_s);
         QVERIFY(missing);
         QVERIFY(present);
+    }
+
+    // Typing in the tree finds a file by its name, whichever column is current.
+    void typingFindsAFile()
+    {
+        Config().ExpandTree = true;
+        File(u"/p/alpha.xls"_s, QVariant());
+        File(u"/p/beta.xls"_s, QVariant());
+        File(u"/q/будни.xls"_s, QVariant());
+        TfrmSelectLoadedPrice picker(f().conn);
+        QStringList found;
+        auto watch = WhenShown<TfrmSelectLoadedPrice>([&](TfrmSelectLoadedPrice* d) {
+            for (const QString& typed : {u"b"_s, u"б"_s}) {
+                QTest::qWait(QApplication::keyboardInputInterval() + 50);
+                QTest::sendKeyEvent(QTest::Click, d->FileTree(), Qt::Key_unknown, typed, Qt::NoModifier);
+                found << d->Files().Text(u"FILE"_s);
+            }
+            d->reject();
+        });
+        picker.PickLoadedPrice(true, u"admin"_s);
+        Config().ExpandTree = false;
+        QCOMPARE(found, (QStringList{u"beta.xls"_s, u"будни.xls"_s}));
     }
 
     void expandTree_data()
