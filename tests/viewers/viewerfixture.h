@@ -58,7 +58,7 @@ public:
     {
         return Insert(QStringLiteral("INSERT INTO producers (prd_name) VALUES (%1)").arg(SqlQuote(name)));
     }
-    int Part(int prd, const QString& code, int detaillist = 0)
+    int Detail(int prd, const QString& code, int detaillist = 0)
     {
         return Insert(QStringLiteral("INSERT INTO detail (code, prd_id, detaillist_id, name) VALUES (%1, %2, %3, %1)")
                           .arg(SqlQuote(code))

@@ -56,12 +56,12 @@ class TestListPreview : public QObject {
         f().conn.Execute(u"INSERT INTO detail_univers (univers_id, univers_name) VALUES (1, 'Универсальная')"_s);
         const int bosch = f().Producer(u"Bosch"_s);
         const int mann = f().Producer(u"Манн"_s);
-        const int a = f().Part(bosch, u"A1"_s, 1);
+        const int a = f().Detail(bosch, u"A1"_s, 1);
         f().conn.Execute(u"UPDATE detail SET univers_id = 1, weight = 1.5 WHERE detail_id = %1"_s.arg(a));
-        f().Part(mann, u"M1"_s, 1);
-        const int t1 = f().Part(bosch, u"T1"_s, 2);
-        const int t2 = f().Part(bosch, u"T2"_s, 2);
-        const int t3 = f().Part(mann, u"T3"_s, 2);
+        f().Detail(mann, u"M1"_s, 1);
+        const int t1 = f().Detail(bosch, u"T1"_s, 2);
+        const int t2 = f().Detail(bosch, u"T2"_s, 2);
+        const int t3 = f().Detail(mann, u"T3"_s, 2);
         f().conn.Execute(u"INSERT INTO detail_names_lng (detail_id, detail_name, lng) VALUES (%1, 'Фильтр', '2'), "
                          u"(%2, 'Filter', '1'), (%3, 'Свеча', '2')"_s.arg(t1)
                              .arg(t2)
@@ -224,10 +224,10 @@ private Q_SLOTS:
         QFETCH(QStringList, codes);
         const int bosch = f().Producer(u"Bosch"_s);
         const int neil = f().Producer(u"O'Neil"_s);
-        f().Part(bosch, u"X12"_s);
-        f().Part(bosch, u"12A"_s);
-        f().Part(bosch, u"A1B2"_s);
-        f().Part(neil, u"112"_s);
+        f().Detail(bosch, u"X12"_s);
+        f().Detail(bosch, u"12A"_s);
+        f().Detail(bosch, u"A1B2"_s);
+        f().Detail(neil, u"112"_s);
         TDetailViewForm form(f().conn);
         auto watch = WhenShown<TDetailViewForm>([&](TDetailViewForm* d) {
             d->findChild<QLineEdit*>(u"producerEdit"_s)->setText(producer);
