@@ -1,0 +1,79 @@
+#include "viewers/ui/detailviewdlg.h"
+
+#include "app/dataset.h"
+#include "app/error.h"
+#include "app/operatorprompts.h"
+#include "app/ui/datasetmodel.h"
+#include "app/ui/windowplacement.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace velmar {
+
+using namespace Qt::StringLiterals;
+
+TDetailViewDlg::TDetailViewDlg(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(u"DetailViewDlg"_s);
+    setWindowFlag(Qt::WindowMaximizeButtonHint);
+    resize(900, 500);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(u"Первые 100 строк из загруженных данных:"_s, this));
+    grid_ = new QTableView(this);
+    grid_->setObjectName(u"Grid"_s);
+    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid_->setTabKeyNavigation(false);
+    grid_->verticalHeader()->hide();
+    grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 6);
+    grid_->setWordWrap(false);
+    grid_->horizontalHeader()->setStretchLastSection(true);
+    layout->addWidget(grid_, 1);
+}
+
+TDetailViewDlg::~TDetailViewDlg()
+{
+    // The model reads the rows: it goes before them.
+    delete grid_->model();
+}
+
+int TDetailViewDlg::Show(TDbConnection& connection, TPreviewKind kind, int listId)
+{
+    delete grid_->model();
+    grid_->setModel(nullptr);
+    rows_ = std::make_unique<TDataSet>(connection, u"preview"_s);
+    QList<TGridColumn> columns;
+    try {
+        const TListPreview preview = BuildListPreview(connection, kind, listId);
+        setWindowTitle(preview.caption);
+        for (const TPreviewColumn& column : preview.columns) {
+            QString title = column.title;
+            columns.append({column.field, title.replace(u'|', u'\n'), column.width});
+        }
+        rows_->SetSql(preview.sql);
+        rows_->Open();
+    } catch (const std::exception& e) {
+        ShowErrorBox(u"Ошибка! "_s, u"Не могу открыть таблицу!\n\n"_s + ErrorText(e));
+        return QDialog::Rejected;
+    }
+    grid_->setModel(new TDataSetModel(*rows_, columns, grid_));
+    for (int i = 0; i < columns.size(); ++i)
+        grid_->setColumnWidth(i, qMax(columns[i].width, grid_->horizontalHeader()->sectionSizeHint(i)));
+    BindView(grid_);
+    const int result = exec();
+    rows_->Close();
+    return result;
+}
+
+void TDetailViewDlg::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    CentreOnScreen(this);
+    grid_->setFocus();
+}
+
+}  // namespace velmar
