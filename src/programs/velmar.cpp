@@ -14,6 +14,7 @@
 #include "dictionaries/ui/dictionarycommands.h"
 #include "dictionaries/ui/producerdlg.h"
 #include "sources/textformatchooser.h"
+#include "viewers/ui/viewercommands.h"
 #include "sources/ui/qttextformatchooser.h"
 
 #include <QApplication>
@@ -34,7 +35,8 @@ void RunMainWindow()
     mainForm.SetProfileDialog([] { return ShowProfileDialog() == QDialog::Accepted; });
     // The commands of the other windows, each set by the window that owns it.
     InstallReplaceRecalcCommands(mainForm.Commands(), DbSession(), &mainForm, PickProducerFromDictionary);
-    InstallDictionaryCommands(mainForm.Commands(), DbSession(), mainForm);
+    InstallDictionaryCommands(mainForm.Commands(), DbSession(), mainForm, ProducerDetailsViewer(DbSession()));
+    InstallViewerCommands(mainForm);
     InstallAutomatizeParamsCommand(mainForm);
     // The lists of a scheduled run are loaded at the window's first activation.
     TUnattendedRun unattended(mainForm, *App().automation);
