@@ -618,6 +618,7 @@ public:
     qint64 lastRow = 0;         // the last row number holding a value
     int widestColumns = 0;      // columns up to the last one holding a value, in any row
     int dimensionColumns = -1;  // from <dimension>, when the sheet has one
+    qint64 dimensionRows = -1;  // its last row, when it is a range
     bool dataStarted = false;
 
     void Start(std::string_view name, const char** attributes) override
@@ -640,8 +641,13 @@ public:
             const char* ref = Attribute(attributes, "ref");
             const char* last = ref ? std::strchr(ref, ':') : nullptr;
             int column = 0;
-            if (ref && ParseCellRef(last ? last + 1 : ref, &column, nullptr))
+            qint64 row = 0;
+            if (ref && ParseCellRef(last ? last + 1 : ref, &column, &row)) {
                 dimensionColumns = column + 1;
+                // A lone "A1" is what some writers put whatever the sheet holds.
+                if (last && row > 0)
+                    dimensionRows = row;
+            }
         }
     }
 
@@ -988,6 +994,14 @@ std::unique_ptr<TSourceCursor> TXlsxReader::OpenTable(const QString& table)
 qint64 TXlsxReader::RowCount(const QString& table)
 {
     const auto& sheet = package_->SheetOfTable(table);
+    // The sheet's recorded used range spares a second pass over its rows; the load takes
+    // the real number from its own pass when the range was wrong.
+    TSheetParser head(*package_, sheet.name, true);
+    TXmlStream stream(*package_, sheet.part, kMaxSheetPart, head);
+    while (head.dimensionRows < 0 && head.dimensionColumns < 0 && !head.dataStarted && stream.Feed()) {
+    }
+    if (head.dimensionRows > 0)
+        return head.dimensionRows;
     TSheetParser counter(*package_, sheet.name, true);
     TXmlStream(*package_, sheet.part, kMaxSheetPart, counter).ParseAll();
     return counter.lastRow;
