@@ -1,13 +1,16 @@
 // A nomenclature file loaded through the real engine (load job, load thread, inserter)
 // into the private server, against what the server can do at best with the same rows:
-//   upload  rows/s of reading, cleaning and inserting into the work table;
+//   upload  seconds of reading, cleaning and filling the work table;
 //   merge   seconds of the server operations and the commit;
+//   total   seconds of the whole load (read, upload, checks, merge, commit);
 //   (a) LOAD DATA LOCAL INFILE of the rows into an identical work table (mariadb client);
-//   (b) the same rows as ready-made 501-tuple INSERT statements over one connection, on a
-//       fresh database before, between and after the two full engine loads;
-//   (c) one INSERT ... SELECT of the work table into an empty copy of detail;
-// and the peak resident memory of each load, at a tenth of the rows and at all of them.
-// Usage: bench_load [ROWS] (default 1000000).
+//   (c) INSERT ... SELECT of that work table into empty copies of detail and of the
+//       translations;
+// each round runs the csv and the xlsx load, then (a) and (c) on a fresh database: every
+// ratio compares a load with the baselines run just before and just after it, as the
+// machine's speed drifts. Figures are medians of the rounds. Once: a load by 501-tuple
+// INSERTs (the bulk path off), and a tenth of the rows for the peak memory.
+// Usage: bench_load [ROWS] [ROUNDS] (default 1000000 and 3).
 #include "app/applog.h"
 #include "app/codepage.h"
 #include "app/automatize.h"
@@ -37,6 +40,8 @@
 #include <QThread>
 
 #include <soci/soci.h>
+
+#include <algorithm>
 
 
 using namespace velmar;
@@ -175,6 +180,7 @@ void WaitForQuietServer()
 struct TLoadFigures {
     double uploadSeconds = 0;
     double mergeSeconds = 0;
+    double totalSeconds = 0;
     double peakMb = 0;
     QString inserter;  // the inserter's own account: writing, and waiting for file rows
 };
@@ -224,63 +230,11 @@ TLoadFigures LoadThroughEngine(const QString& file, bool workbook, int rows, std
     figures.peakMb = PeakRssMb();
     figures.uploadSeconds = double(times.starts.value(CheckStage) - times.starts.value(ReadingStage)) / 1e9;
     figures.mergeSeconds = double(end - times.starts.value(times.firstOperation)) / 1e9;
+    figures.totalSeconds = double(end) / 1e9;
     figures.inserter = LastLogDetail(QStringLiteral("Вставка во временную таблицу"));
     if (keep)
         *keep = std::move(shop);
     return figures;
-}
-
-// The rows as the load builds them: 501-tuple INSERT statements into the work table.
-// Without keep only the time to read, clean and build them is taken.
-std::vector<std::string> BuildStatements(const QString& file, TDbConnection& connection, int listId,
-                                         const QString& table, bool keep, double* seconds)
-{
-    QElapsedTimer timer;
-    timer.start();
-    TListRecord record;
-    record.Load(connection, QStringLiteral("detaillist"), QStringLiteral("detaillist_id"), listId,
-                FindListKind(TListKindId::Nomenclature)->extraSelect(DbSession(), listId));
-    TFileData data(file, QVariant());
-    const bool workbook = data.IsExcel();
-    std::unique_ptr<TListData> loader = FindListKind(TListKindId::Nomenclature)->create(&record, nullptr);
-    loader->LoadSettings();
-    if (workbook) {
-        // The csv list's mapping, moved to the workbook's columns and header row.
-        loader->TableName = QStringLiteral("Parts$");
-        loader->SkipRows = 1;
-        const QStringList cells{QStringLiteral("F1"), QStringLiteral("F2"), QStringLiteral("F3"), QStringLiteral("F4"),
-                                QStringLiteral("F5")};
-        int next = 0;
-        for (qsizetype i = 0; i < loader->Columns.Count(); ++i) {
-            TSelCol* col = loader->Columns.Item(i);
-            if (!col->FileColumn.isEmpty() && !col->UseConstant)
-                col->FileColumn = cells[next++];
-        }
-    }
-    loader->PrepareColumns();
-    const auto reader = TSourceReader::Open(data.GetConnectionString(false));
-    const auto cursor = reader->Query(loader->GetSelectSql());
-    const QString head = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") +
-                         loader->BuildInsertColumnList() + QStringLiteral(") VALUES ");
-    std::vector<std::string> statements;
-    QString sql;
-    int tuples = 0;
-    for (int row = 0; cursor->Next(); ++row) {
-        if (row < loader->SkipRows)
-            continue;
-        sql += (tuples == 0 ? head : QStringLiteral(",")) + QStringLiteral(" (") + loader->BuildValuesTuple(*cursor) +
-               QLatin1Char(')');
-        if (++tuples == 501) {
-            if (keep)
-                statements.push_back(sql.toStdString());
-            sql.clear();
-            tuples = 0;
-        }
-    }
-    if (tuples > 0 && keep)
-        statements.push_back(sql.toStdString());
-    *seconds = double(timer.nsecsElapsed()) / 1e9;
-    return statements;
 }
 
 double Seconds(const std::function<void()>& step)
@@ -289,39 +243,6 @@ double Seconds(const std::function<void()>& step)
     timer.start();
     step();
     return double(timer.nsecsElapsed()) / 1e9;
-}
-
-// (b) on a database of its own, in the state a fresh load meets: the csv rows as the
-// load builds them, sent over one connection into an empty work table.
-double InsertStatementsBaseline(const QString& csv, int rows)
-{
-    std::unique_ptr<TShop> shop = MakeShop(csv, false);
-    OpenSession(shop->db);
-    TDbConnection& connection = DbSession().Connection();
-    WaitForQuietServer();
-    TListRecord record;
-    record.Load(connection, QStringLiteral("detaillist"), QStringLiteral("detaillist_id"), shop->listId,
-                FindListKind(TListKindId::Nomenclature)->extraSelect(DbSession(), shop->listId));
-    std::unique_ptr<TListData> loader = FindListKind(TListKindId::Nomenclature)->create(&record, nullptr);
-    loader->LoadSettings();
-    loader->SessionId = 999998;
-    loader->CreateTempTable(connection);
-    double building = 0;
-    const std::vector<std::string> statements =
-        BuildStatements(csv, connection, shop->listId, loader->GetTempTableName(), true, &building);
-    soci::session& session = connection.Session();
-    const double seconds = Seconds([&] {
-        for (const std::string& statement : statements)
-            session << statement;
-    });
-    const std::optional<QString> stored =
-        connection.QueryValue(QStringLiteral("SELECT COUNT(*) FROM ") + loader->GetTempTableName());
-    if (stored.value_or(QString()).toInt() != rows) {
-        Out() << "the baseline stored " << stored.value_or(QString()) << " rows of " << rows << Qt::endl;
-        std::exit(1);
-    }
-    connection.Close();
-    return seconds;
 }
 
 // LOAD DATA through the server's own client; its account goes in a file only we can read.
@@ -354,6 +275,58 @@ double LoadData(const TestDatabase& db, const QString& tsv, const QString& table
         std::exit(1);
     }
     return seconds;
+}
+
+struct TBaseline {
+    double loadData = 0;
+    double insertSelect = 0;
+};
+
+// (a) and (c) on a fresh database, in the state a first load meets.
+TBaseline Baselines(const QString& csv, const QString& tsv, int rows, const QString& directory)
+{
+    std::unique_ptr<TShop> shop = MakeShop(csv, false);
+    OpenSession(shop->db);
+    TDbConnection& connection = DbSession().Connection();
+    TListRecord record;
+    record.Load(connection, QStringLiteral("detaillist"), QStringLiteral("detaillist_id"), shop->listId,
+                FindListKind(TListKindId::Nomenclature)->extraSelect(DbSession(), shop->listId));
+    std::unique_ptr<TListData> loader = FindListKind(TListKindId::Nomenclature)->create(&record, nullptr);
+    loader->LoadSettings();
+    loader->SessionId = 999999;
+    loader->CreateTempTable(connection);
+    const QString table = loader->GetTempTableName();
+    connection.Execute(QStringLiteral("CREATE TABLE detail_copy LIKE detail"));
+    connection.Execute(QStringLiteral("CREATE TABLE names_copy LIKE detail_names_lng"));
+    TBaseline b;
+    WaitForQuietServer();
+    b.loadData = LoadData(shop->db, tsv, table, directory);
+    const std::optional<QString> stored = connection.QueryValue(QStringLiteral("SELECT COUNT(*) FROM ") + table);
+    if (stored.value_or(QString()).toInt() != rows) {
+        Out() << "LOAD DATA stored " << stored.value_or(QString()) << " rows of " << rows << Qt::endl;
+        std::exit(1);
+    }
+    WaitForQuietServer();
+    b.insertSelect = Seconds([&] {
+        connection.Execute(QStringLiteral("INSERT INTO detail_copy (detaillist_id, code, prd_id, name, weight) "
+                                          "SELECT %1, pft.code, pn.prd_id, pft.name, pft.detail_weight FROM %2 pft "
+                                          "INNER JOIN producer_names pn ON pn.name = pft.producer")
+                               .arg(shop->listId)
+                               .arg(table));
+        connection.Execute(QStringLiteral("INSERT INTO names_copy (detail_id, detail_name, lng) "
+                                          "SELECT d.detail_id, pft.translate, 'en' FROM %1 pft "
+                                          "INNER JOIN producer_names pn ON pn.name = pft.producer "
+                                          "INNER JOIN detail_copy d ON d.code = pft.code AND d.prd_id = pn.prd_id")
+                               .arg(table));
+    });
+    connection.Close();
+    return b;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 }  // namespace
@@ -389,69 +362,57 @@ int main(int argc, char* argv[])
           << QFileInfo(csv).size() / 1048576 << " MB, xlsx " << QFileInfo(xlsx).size() / 1048576 << " MB)"
           << Qt::endl;
 
-    // The server's speed drifts over a run (its own background work, other jobs on the
-    // machine): each engine load is compared with the mean of the (b) runs just before and
-    // just after it.
-    const TLoadFigures small = LoadThroughEngine(smallCsv, false, rows / 10);
-    std::vector<double> baselines{InsertStatementsBaseline(csv, rows)};
-    std::unique_ptr<TShop> shop;
-    const TLoadFigures text = LoadThroughEngine(csv, false, rows, &shop);
-    baselines.push_back(InsertStatementsBaseline(csv, rows));
-    const TLoadFigures book = LoadThroughEngine(xlsx, true, rows);
-    baselines.push_back(InsertStatementsBaseline(csv, rows));
-    const double textBaseline = (baselines[0] + baselines[1]) / 2;
-    const double bookBaseline = (baselines[1] + baselines[2]) / 2;
-    for (const auto& [name, f, n] : {std::tuple{"csv, a tenth", small, rows / 10}, std::tuple{"csv", text, rows},
-                                     std::tuple{"xlsx", book, rows}}) {
-        Out() << "engine " << name << ": upload " << f.uploadSeconds << " s = " << qRound(n / f.uploadSeconds)
-              << " rows/s (inserter: " << f.inserter << "); merge " << f.mergeSeconds << " s; peak RSS " << f.peakMb
-              << " MB" << Qt::endl;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    std::vector<double> uploadRatio, bookUploadRatio, mergeRatio, totalRatio, bookTotalRatio, bookToText;
+    std::vector<double> textUpload, bookUpload, textTotal, bookTotal, loadDatas, insertSelects;
+    TLoadFigures text;
+    TBaseline before = Baselines(csv, tsv, rows, work.path());
+    for (int round = 0; round < rounds; ++round) {
+        text = LoadThroughEngine(csv, false, rows);
+        const TLoadFigures book = LoadThroughEngine(xlsx, true, rows);
+        const TBaseline after = Baselines(csv, tsv, rows, work.path());
+        const double loadData = (before.loadData + after.loadData) / 2;
+        const double insertSelect = (before.insertSelect + after.insertSelect) / 2;
+        Out() << "round " << round + 1 << ": (a) " << before.loadData << " s and " << after.loadData << " s, (c) "
+              << before.insertSelect << " s and " << after.insertSelect << " s; csv upload " << text.uploadSeconds
+              << " s (inserter: " << text.inserter << "), merge " << text.mergeSeconds << " s, total "
+              << text.totalSeconds << " s; xlsx upload " << book.uploadSeconds << " s, merge " << book.mergeSeconds
+              << " s, total " << book.totalSeconds << " s" << Qt::endl;
+        uploadRatio.push_back(loadData / text.uploadSeconds);
+        bookUploadRatio.push_back(loadData / book.uploadSeconds);
+        mergeRatio.push_back(text.mergeSeconds / insertSelect);
+        totalRatio.push_back(text.totalSeconds / (loadData + insertSelect));
+        bookTotalRatio.push_back(book.totalSeconds / (loadData + insertSelect));
+        bookToText.push_back(book.totalSeconds / text.totalSeconds);
+        textUpload.push_back(text.uploadSeconds);
+        bookUpload.push_back(book.uploadSeconds);
+        textTotal.push_back(text.totalSeconds);
+        bookTotal.push_back(book.totalSeconds);
+        loadDatas.push_back(loadData);
+        insertSelects.push_back(insertSelect);
+        before = after;
     }
 
-    // The same rows without the engine, on the database of the csv load.
-    OpenSession(shop->db);
-    TDbConnection& connection = DbSession().Connection();
-    std::unique_ptr<TListData> loader;
-    TListRecord record;
-    record.Load(connection, QStringLiteral("detaillist"), QStringLiteral("detaillist_id"), shop->listId,
-                FindListKind(TListKindId::Nomenclature)->extraSelect(DbSession(), shop->listId));
-    loader = FindListKind(TListKindId::Nomenclature)->create(&record, nullptr);
-    loader->LoadSettings();
-    loader->SessionId = 999999;
-    loader->CreateTempTable(connection);
-    const QString table = loader->GetTempTableName();
+    // Once: the INSERT path on the same file, and a tenth of the rows for the memory.
+    Config().BulkUpload = false;
+    const TLoadFigures inserts = LoadThroughEngine(csv, false, rows);
+    Config().BulkUpload = true;
+    const TLoadFigures small = LoadThroughEngine(smallCsv, false, rows / 10);
 
-    WaitForQuietServer();
-    const double loadData = LoadData(shop->db, tsv, table, work.path());
-
-    double building = 0;
-    double buildingBook = 0;
-    BuildStatements(xlsx, connection, shop->listId, table, false, &buildingBook);
-    BuildStatements(csv, connection, shop->listId, table, false, &building);
-
-    connection.Execute(QStringLiteral("CREATE TABLE detail_copy LIKE detail"));
-    WaitForQuietServer();
-    const double insertSelect = Seconds([&] {
-        connection.Execute(QStringLiteral("INSERT INTO detail_copy (detaillist_id, code, prd_id, name, weight) "
-                                          "SELECT %1, pft.code, pn.prd_id, pft.name, pft.detail_weight FROM %2 pft "
-                                          "INNER JOIN producer_names pn ON pn.name = pft.producer")
-                               .arg(shop->listId)
-                               .arg(table));
-    });
-    connection.Execute(QStringLiteral("DROP TABLE ") + table);
-    connection.Close();
-
-    Out() << "(a) LOAD DATA LOCAL INFILE: " << loadData << " s = " << qRound(rows / loadData) << " rows/s" << Qt::endl;
-    Out() << "(b) 501-tuple INSERT statements, before, between and after the engine loads: " << baselines[0]
-          << " s, " << baselines[1] << " s, " << baselines[2] << " s = " << qRound(rows / baselines[1]) << " rows/s"
-          << Qt::endl;
-    Out() << "reading, cleaning and building the statements alone: csv " << building << " s, xlsx " << buildingBook
+    Out() << "medians of " << rounds << " rounds, " << rows << " rows:" << Qt::endl;
+    Out() << "  (a) LOAD DATA LOCAL " << Median(loadDatas) << " s, (c) INSERT ... SELECT " << Median(insertSelects)
           << " s" << Qt::endl;
-    Out() << "(c) INSERT ... SELECT into detail: " << insertSelect << " s" << Qt::endl;
-    Out() << "ratios: upload rate / (b) around it: csv " << textBaseline / text.uploadSeconds << ", xlsx "
-          << bookBaseline / book.uploadSeconds << "; upload rate / (a): csv "
-          << (rows / text.uploadSeconds) / (rows / loadData) << "; merge / (c): csv " << text.mergeSeconds / insertSelect
-          << ", xlsx " << book.mergeSeconds / insertSelect << "; peak RSS full / tenth: "
-          << text.peakMb / small.peakMb << Qt::endl;
+    Out() << "  csv: upload " << Median(textUpload) << " s = " << qRound(rows / Median(textUpload))
+          << " rows/s, total " << Median(textTotal) << " s; xlsx: upload " << Median(bookUpload) << " s, total "
+          << Median(bookTotal) << " s" << Qt::endl;
+    Out() << "  (a) / upload: csv " << Median(uploadRatio) << ", xlsx " << Median(bookUploadRatio)
+          << " (target >= 0.9)" << Qt::endl;
+    Out() << "  merge / (c): csv " << Median(mergeRatio) << " (target <= 1.1)" << Qt::endl;
+    Out() << "  total / ((a) + (c)): csv " << Median(totalRatio) << ", xlsx " << Median(bookTotalRatio)
+          << " (target <= 1.2)" << Qt::endl;
+    Out() << "  xlsx total / csv total: " << Median(bookToText) << " (target <= 1.1)" << Qt::endl;
+    Out() << "once: csv by 501-tuple INSERTs: upload " << inserts.uploadSeconds << " s, total " << inserts.totalSeconds
+          << " s; peak RSS " << text.peakMb << " MB, a tenth of the rows " << small.peakMb << " MB, ratio "
+          << text.peakMb / small.peakMb << " (target <= 1.1)" << Qt::endl;
     return 0;
 }

@@ -219,7 +219,7 @@ void TPricelistLoadThread::run()
 void TPricelistLoadThread::PrepareWorkTable()
 {
     ShowStage(QStringLiteral("Подсчет числа строк в файле..."), false);
-    rowsInFile_ = reader_->QueryCount(loader_->GetCountSql());
+    rowsInFile_ = reader_->QueryExpectedCount(loader_->GetCountSql());
     total_ = rowsInFile_;
     session_->SetSize(int(rowsInFile_));
     loader_->SessionId = session_->Id();

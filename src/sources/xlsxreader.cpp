@@ -991,17 +991,20 @@ std::unique_ptr<TSourceCursor> TXlsxReader::OpenTable(const QString& table)
     return std::make_unique<TXlsxCursor>(package_, package_->SheetOfTable(table));
 }
 
-qint64 TXlsxReader::RowCount(const QString& table)
+qint64 TXlsxReader::ExpectedRowCount(const QString& table)
 {
     const auto& sheet = package_->SheetOfTable(table);
-    // The sheet's recorded used range spares a second pass over its rows; the load takes
-    // the real number from its own pass when the range was wrong.
+    // The sheet's recorded used range spares a pass over its rows.
     TSheetParser head(*package_, sheet.name, true);
     TXmlStream stream(*package_, sheet.part, kMaxSheetPart, head);
     while (head.dimensionRows < 0 && head.dimensionColumns < 0 && !head.dataStarted && stream.Feed()) {
     }
-    if (head.dimensionRows > 0)
-        return head.dimensionRows;
+    return head.dimensionRows > 0 ? head.dimensionRows : RowCount(table);
+}
+
+qint64 TXlsxReader::RowCount(const QString& table)
+{
+    const auto& sheet = package_->SheetOfTable(table);
     TSheetParser counter(*package_, sheet.name, true);
     TXmlStream(*package_, sheet.part, kMaxSheetPart, counter).ParseAll();
     return counter.lastRow;

@@ -22,9 +22,10 @@ public:
     // Provider names: "Sheet1$", or 'Price 1$' for a name that is not a plain word.
     QStringList TableNames() override;
     std::unique_ptr<TSourceCursor> OpenTable(const QString& table) override;
-    // The last row of the sheet's recorded used range when it has one (it may be wrong:
-    // a cursor gives the rows there are), else the rows counted.
     qint64 RowCount(const QString& table) override;
+    // The last row of the sheet's recorded used range when it has one (it may count
+    // formatted rows without values, or be wrong), else the rows counted.
+    qint64 ExpectedRowCount(const QString& table) override;
 
 private:
     std::shared_ptr<TXlsxPackage> package_;

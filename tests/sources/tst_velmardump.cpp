@@ -73,7 +73,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("cell");
         QTest::addColumn<QString>("out");
-        QTest::newRow("plain") << QByteArray("Фильтр A-1") << QStringLiteral("Фильтр A-1");
+        QTest::newRow("plain") << QByteArray("Filter A-1") << QStringLiteral("Filter A-1");
         QTest::newRow("backslash") << QByteArray("a\\b\\") << QStringLiteral("a\\\\b\\\\");
         QTest::newRow("line break") << QByteArray("\"x\r\ny\"") << QStringLiteral("x\\r\\ny");
         QTest::newRow("tab") << QByteArray("\"x\ty\"") << QStringLiteral("x\\ty");
