@@ -1,13 +1,16 @@
 // A nomenclature file loaded through the real engine (load job, load thread, inserter)
 // into the private server, against what the server can do at best with the same rows:
-//   upload  rows/s of reading, cleaning and inserting into the work table;
+//   upload  seconds of reading, cleaning and filling the work table;
 //   merge   seconds of the server operations and the commit;
+//   total   seconds of the whole load (read, upload, checks, merge, commit);
 //   (a) LOAD DATA LOCAL INFILE of the rows into an identical work table (mariadb client);
-//   (b) the same rows as ready-made 501-tuple INSERT statements over one connection, on a
-//       fresh database before, between and after the two full engine loads;
-//   (c) one INSERT ... SELECT of the work table into an empty copy of detail;
-// and the peak resident memory of each load, at a tenth of the rows and at all of them.
-// Usage: bench_load [ROWS] (default 1000000).
+//   (c) INSERT ... SELECT of that work table into empty copies of detail and of the
+//       translations;
+// each round runs the csv and the xlsx load, then (a) and (c) on a fresh database: every
+// ratio compares a load with the baselines run just before and just after it, as the
+// machine's speed drifts. Figures are medians of the rounds. Once: a load by 501-tuple
+// INSERTs (the bulk path off), and a tenth of the rows for the peak memory.
+// Usage: bench_load [ROWS] [ROUNDS] (default 1000000 and 3).
 #include "app/applog.h"
 #include "app/codepage.h"
 #include "app/automatize.h"
@@ -23,6 +26,7 @@
 #include "sources/sourcereader.h"
 #include "stageclock.h"
 #include "testdatabase.h"
+#include "xlsxbook.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -36,13 +40,14 @@
 #include <QThread>
 
 #include <soci/soci.h>
-#include <zip.h>
 
-#include <map>
+#include <algorithm>
+
 
 using namespace velmar;
 using namespace velmar::bench;
 using velmar::test::TestDatabase;
+using velmar::test::WriteXlsxBook;
 
 namespace {
 
@@ -90,74 +95,26 @@ void WriteTsv(const QString& path, int rows)
     }
 }
 
-QString Cell(char column, int row, const QString& text)
+// A workbook of one sheet "Parts", the header row first, with its recorded used range.
+void WriteXlsx(const QString& path, int rows)
 {
-    return QStringLiteral("<c r=\"%1%2\" t=\"inlineStr\"><is><t>%3</t></is></c>")
-        .arg(QLatin1Char(column))
-        .arg(row)
-        .arg(text.toHtmlEscaped());
-}
-
-// A workbook of one sheet "Parts" with inline strings and numbers, the header row first.
-void WriteXlsx(const QString& path, const QString& sheetXmlPath, int rows)
-{
-    {
-        QFile sheet(sheetXmlPath);
-        sheet.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        sheet.write("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<worksheet "
-                    "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>");
-        for (int i = 0; i <= rows; ++i) {
-            const int r = i + 1;
-            QString xml = QStringLiteral("<row r=\"%1\">").arg(r);
-            if (i == 0) {
-                xml += Cell('A', r, QStringLiteral("Код")) + Cell('B', r, QStringLiteral("Производитель")) +
-                       Cell('C', r, QStringLiteral("Наименование")) + Cell('D', r, QStringLiteral("Вес")) +
-                       Cell('E', r, QStringLiteral("Перевод"));
+    int next = 0;
+    WriteXlsxBook(
+        path, QStringLiteral("Parts"),
+        [&](QStringList& cells) {
+            if (next > rows)
+                return false;
+            if (next == 0) {
+                cells = {QStringLiteral("Код"), QStringLiteral("Производитель"), QStringLiteral("Наименование"),
+                         QStringLiteral("Вес"), QStringLiteral("Перевод")};
             } else {
-                const TRow row = Row(i);
-                xml += Cell('A', r, row.code) + Cell('B', r, row.producer) + Cell('C', r, row.name) +
-                       QStringLiteral("<c r=\"D%1\"><v>%2</v></c>").arg(r).arg(row.weight) +
-                       Cell('E', r, row.translation);
+                const TRow row = Row(next);
+                cells = {row.code, row.producer, row.name, row.weight, row.translation};
             }
-            sheet.write((xml + QStringLiteral("</row>")).toUtf8());
-        }
-        sheet.write("</sheetData></worksheet>");
-    }
-    static const std::map<std::string, std::string> parts = {
-        {"[Content_Types].xml",
-         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<Types "
-         "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"rels\" "
-         "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/><Default Extension=\"xml\" "
-         "ContentType=\"application/xml\"/><Override PartName=\"/xl/workbook.xml\" "
-         "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/><Override "
-         "PartName=\"/xl/worksheets/sheet1.xml\" "
-         "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/></Types>"},
-        {"_rels/.rels",
-         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<Relationships "
-         "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
-         "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
-         "Target=\"xl/workbook.xml\"/></Relationships>"},
-        {"xl/workbook.xml",
-         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<workbook "
-         "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets><sheet "
-         "name=\"Parts\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
-        {"xl/_rels/workbook.xml.rels",
-         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<Relationships "
-         "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
-         "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
-         "Target=\"worksheets/sheet1.xml\"/></Relationships>"},
-    };
-    QFile::remove(path);
-    int error = 0;
-    zip_t* zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    for (const auto& [name, content] : parts)
-        zip_file_add(zip, name.c_str(), zip_source_buffer(zip, content.data(), content.size(), 0), ZIP_FL_ENC_UTF_8);
-    zip_file_add(zip, "xl/worksheets/sheet1.xml",
-                 zip_source_file(zip, QFile::encodeName(sheetXmlPath).constData(), 0, 0),
-                 ZIP_FL_ENC_UTF_8);
-    zip_close(zip);
-    QFile::remove(sheetXmlPath);
+            ++next;
+            return true;
+        },
+        QStringLiteral("A1:E%1").arg(rows + 1));
 }
 
 // Peak resident memory since the last reset, in MB.
@@ -223,6 +180,7 @@ void WaitForQuietServer()
 struct TLoadFigures {
     double uploadSeconds = 0;
     double mergeSeconds = 0;
+    double totalSeconds = 0;
     double peakMb = 0;
     QString inserter;  // the inserter's own account: writing, and waiting for file rows
 };
@@ -272,63 +230,11 @@ TLoadFigures LoadThroughEngine(const QString& file, bool workbook, int rows, std
     figures.peakMb = PeakRssMb();
     figures.uploadSeconds = double(times.starts.value(CheckStage) - times.starts.value(ReadingStage)) / 1e9;
     figures.mergeSeconds = double(end - times.starts.value(times.firstOperation)) / 1e9;
+    figures.totalSeconds = double(end) / 1e9;
     figures.inserter = LastLogDetail(QStringLiteral("Вставка во временную таблицу"));
     if (keep)
         *keep = std::move(shop);
     return figures;
-}
-
-// The rows as the load builds them: 501-tuple INSERT statements into the work table.
-// Without keep only the time to read, clean and build them is taken.
-std::vector<std::string> BuildStatements(const QString& file, TDbConnection& connection, int listId,
-                                         const QString& table, bool keep, double* seconds)
-{
-    QElapsedTimer timer;
-    timer.start();
-    TListRecord record;
-    record.Load(connection, QStringLiteral("detaillist"), QStringLiteral("detaillist_id"), listId,
-                FindListKind(TListKindId::Nomenclature)->extraSelect(DbSession(), listId));
-    TFileData data(file, QVariant());
-    const bool workbook = data.IsExcel();
-    std::unique_ptr<TListData> loader = FindListKind(TListKindId::Nomenclature)->create(&record, nullptr);
-    loader->LoadSettings();
-    if (workbook) {
-        // The csv list's mapping, moved to the workbook's columns and header row.
-        loader->TableName = QStringLiteral("Parts$");
-        loader->SkipRows = 1;
-        const QStringList cells{QStringLiteral("F1"), QStringLiteral("F2"), QStringLiteral("F3"), QStringLiteral("F4"),
-                                QStringLiteral("F5")};
-        int next = 0;
-        for (qsizetype i = 0; i < loader->Columns.Count(); ++i) {
-            TSelCol* col = loader->Columns.Item(i);
-            if (!col->FileColumn.isEmpty() && !col->UseConstant)
-                col->FileColumn = cells[next++];
-        }
-    }
-    loader->PrepareColumns();
-    const auto reader = TSourceReader::Open(data.GetConnectionString(false));
-    const auto cursor = reader->Query(loader->GetSelectSql());
-    const QString head = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") +
-                         loader->BuildInsertColumnList() + QStringLiteral(") VALUES ");
-    std::vector<std::string> statements;
-    QString sql;
-    int tuples = 0;
-    for (int row = 0; cursor->Next(); ++row) {
-        if (row < loader->SkipRows)
-            continue;
-        sql += (tuples == 0 ? head : QStringLiteral(",")) + QStringLiteral(" (") + loader->BuildValuesTuple(*cursor) +
-               QLatin1Char(')');
-        if (++tuples == 501) {
-            if (keep)
-                statements.push_back(sql.toStdString());
-            sql.clear();
-            tuples = 0;
-        }
-    }
-    if (tuples > 0 && keep)
-        statements.push_back(sql.toStdString());
-    *seconds = double(timer.nsecsElapsed()) / 1e9;
-    return statements;
 }
 
 double Seconds(const std::function<void()>& step)
@@ -337,39 +243,6 @@ double Seconds(const std::function<void()>& step)
     timer.start();
     step();
     return double(timer.nsecsElapsed()) / 1e9;
-}
-
-// (b) on a database of its own, in the state a fresh load meets: the csv rows as the
-// load builds them, sent over one connection into an empty work table.
-double InsertStatementsBaseline(const QString& csv, int rows)
-{
-    std::unique_ptr<TShop> shop = MakeShop(csv, false);
-    OpenSession(shop->db);
-    TDbConnection& connection = DbSession().Connection();
-    WaitForQuietServer();
-    TListRecord record;
-    record.Load(connection, QStringLiteral("detaillist"), QStringLiteral("detaillist_id"), shop->listId,
-                FindListKind(TListKindId::Nomenclature)->extraSelect(DbSession(), shop->listId));
-    std::unique_ptr<TListData> loader = FindListKind(TListKindId::Nomenclature)->create(&record, nullptr);
-    loader->LoadSettings();
-    loader->SessionId = 999998;
-    loader->CreateTempTable(connection);
-    double building = 0;
-    const std::vector<std::string> statements =
-        BuildStatements(csv, connection, shop->listId, loader->GetTempTableName(), true, &building);
-    soci::session& session = connection.Session();
-    const double seconds = Seconds([&] {
-        for (const std::string& statement : statements)
-            session << statement;
-    });
-    const std::optional<QString> stored =
-        connection.QueryValue(QStringLiteral("SELECT COUNT(*) FROM ") + loader->GetTempTableName());
-    if (stored.value_or(QString()).toInt() != rows) {
-        Out() << "the baseline stored " << stored.value_or(QString()) << " rows of " << rows << Qt::endl;
-        std::exit(1);
-    }
-    connection.Close();
-    return seconds;
 }
 
 // LOAD DATA through the server's own client; its account goes in a file only we can read.
@@ -404,6 +277,58 @@ double LoadData(const TestDatabase& db, const QString& tsv, const QString& table
     return seconds;
 }
 
+struct TBaseline {
+    double loadData = 0;
+    double insertSelect = 0;
+};
+
+// (a) and (c) on a fresh database, in the state a first load meets.
+TBaseline Baselines(const QString& csv, const QString& tsv, int rows, const QString& directory)
+{
+    std::unique_ptr<TShop> shop = MakeShop(csv, false);
+    OpenSession(shop->db);
+    TDbConnection& connection = DbSession().Connection();
+    TListRecord record;
+    record.Load(connection, QStringLiteral("detaillist"), QStringLiteral("detaillist_id"), shop->listId,
+                FindListKind(TListKindId::Nomenclature)->extraSelect(DbSession(), shop->listId));
+    std::unique_ptr<TListData> loader = FindListKind(TListKindId::Nomenclature)->create(&record, nullptr);
+    loader->LoadSettings();
+    loader->SessionId = 999999;
+    loader->CreateTempTable(connection);
+    const QString table = loader->GetTempTableName();
+    connection.Execute(QStringLiteral("CREATE TABLE detail_copy LIKE detail"));
+    connection.Execute(QStringLiteral("CREATE TABLE names_copy LIKE detail_names_lng"));
+    TBaseline b;
+    WaitForQuietServer();
+    b.loadData = LoadData(shop->db, tsv, table, directory);
+    const std::optional<QString> stored = connection.QueryValue(QStringLiteral("SELECT COUNT(*) FROM ") + table);
+    if (stored.value_or(QString()).toInt() != rows) {
+        Out() << "LOAD DATA stored " << stored.value_or(QString()) << " rows of " << rows << Qt::endl;
+        std::exit(1);
+    }
+    WaitForQuietServer();
+    b.insertSelect = Seconds([&] {
+        connection.Execute(QStringLiteral("INSERT INTO detail_copy (detaillist_id, code, prd_id, name, weight) "
+                                          "SELECT %1, pft.code, pn.prd_id, pft.name, pft.detail_weight FROM %2 pft "
+                                          "INNER JOIN producer_names pn ON pn.name = pft.producer")
+                               .arg(shop->listId)
+                               .arg(table));
+        connection.Execute(QStringLiteral("INSERT INTO names_copy (detail_id, detail_name, lng) "
+                                          "SELECT d.detail_id, pft.translate, 'en' FROM %1 pft "
+                                          "INNER JOIN producer_names pn ON pn.name = pft.producer "
+                                          "INNER JOIN detail_copy d ON d.code = pft.code AND d.prd_id = pn.prd_id")
+                               .arg(table));
+    });
+    connection.Close();
+    return b;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -430,76 +355,64 @@ int main(int argc, char* argv[])
     const double generated = Seconds([&] {
         WriteCsv(csv, rows);
         WriteCsv(smallCsv, rows / 10);
-        WriteXlsx(xlsx, work.filePath(QStringLiteral("sheet1.xml")), rows);
+        WriteXlsx(xlsx, rows);
         WriteTsv(tsv, rows);
     });
     Out() << "bench_load: " << rows << " rows; files written in " << generated << " s (csv "
           << QFileInfo(csv).size() / 1048576 << " MB, xlsx " << QFileInfo(xlsx).size() / 1048576 << " MB)"
           << Qt::endl;
 
-    // The server's speed drifts over a run (its own background work, other jobs on the
-    // machine): each engine load is compared with the mean of the (b) runs just before and
-    // just after it.
-    const TLoadFigures small = LoadThroughEngine(smallCsv, false, rows / 10);
-    std::vector<double> baselines{InsertStatementsBaseline(csv, rows)};
-    std::unique_ptr<TShop> shop;
-    const TLoadFigures text = LoadThroughEngine(csv, false, rows, &shop);
-    baselines.push_back(InsertStatementsBaseline(csv, rows));
-    const TLoadFigures book = LoadThroughEngine(xlsx, true, rows);
-    baselines.push_back(InsertStatementsBaseline(csv, rows));
-    const double textBaseline = (baselines[0] + baselines[1]) / 2;
-    const double bookBaseline = (baselines[1] + baselines[2]) / 2;
-    for (const auto& [name, f, n] : {std::tuple{"csv, a tenth", small, rows / 10}, std::tuple{"csv", text, rows},
-                                     std::tuple{"xlsx", book, rows}}) {
-        Out() << "engine " << name << ": upload " << f.uploadSeconds << " s = " << qRound(n / f.uploadSeconds)
-              << " rows/s (inserter: " << f.inserter << "); merge " << f.mergeSeconds << " s; peak RSS " << f.peakMb
-              << " MB" << Qt::endl;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    std::vector<double> uploadRatio, bookUploadRatio, mergeRatio, totalRatio, bookTotalRatio, bookToText;
+    std::vector<double> textUpload, bookUpload, textTotal, bookTotal, loadDatas, insertSelects;
+    TLoadFigures text;
+    TBaseline before = Baselines(csv, tsv, rows, work.path());
+    for (int round = 0; round < rounds; ++round) {
+        text = LoadThroughEngine(csv, false, rows);
+        const TLoadFigures book = LoadThroughEngine(xlsx, true, rows);
+        const TBaseline after = Baselines(csv, tsv, rows, work.path());
+        const double loadData = (before.loadData + after.loadData) / 2;
+        const double insertSelect = (before.insertSelect + after.insertSelect) / 2;
+        Out() << "round " << round + 1 << ": (a) " << before.loadData << " s and " << after.loadData << " s, (c) "
+              << before.insertSelect << " s and " << after.insertSelect << " s; csv upload " << text.uploadSeconds
+              << " s (inserter: " << text.inserter << "), merge " << text.mergeSeconds << " s, total "
+              << text.totalSeconds << " s; xlsx upload " << book.uploadSeconds << " s, merge " << book.mergeSeconds
+              << " s, total " << book.totalSeconds << " s" << Qt::endl;
+        uploadRatio.push_back(loadData / text.uploadSeconds);
+        bookUploadRatio.push_back(loadData / book.uploadSeconds);
+        mergeRatio.push_back(text.mergeSeconds / insertSelect);
+        totalRatio.push_back(text.totalSeconds / (loadData + insertSelect));
+        bookTotalRatio.push_back(book.totalSeconds / (loadData + insertSelect));
+        bookToText.push_back(book.totalSeconds / text.totalSeconds);
+        textUpload.push_back(text.uploadSeconds);
+        bookUpload.push_back(book.uploadSeconds);
+        textTotal.push_back(text.totalSeconds);
+        bookTotal.push_back(book.totalSeconds);
+        loadDatas.push_back(loadData);
+        insertSelects.push_back(insertSelect);
+        before = after;
     }
 
-    // The same rows without the engine, on the database of the csv load.
-    OpenSession(shop->db);
-    TDbConnection& connection = DbSession().Connection();
-    std::unique_ptr<TListData> loader;
-    TListRecord record;
-    record.Load(connection, QStringLiteral("detaillist"), QStringLiteral("detaillist_id"), shop->listId,
-                FindListKind(TListKindId::Nomenclature)->extraSelect(DbSession(), shop->listId));
-    loader = FindListKind(TListKindId::Nomenclature)->create(&record, nullptr);
-    loader->LoadSettings();
-    loader->SessionId = 999999;
-    loader->CreateTempTable(connection);
-    const QString table = loader->GetTempTableName();
+    // Once: the INSERT path on the same file, and a tenth of the rows for the memory.
+    Config().BulkUpload = false;
+    const TLoadFigures inserts = LoadThroughEngine(csv, false, rows);
+    Config().BulkUpload = true;
+    const TLoadFigures small = LoadThroughEngine(smallCsv, false, rows / 10);
 
-    WaitForQuietServer();
-    const double loadData = LoadData(shop->db, tsv, table, work.path());
-
-    double building = 0;
-    double buildingBook = 0;
-    BuildStatements(xlsx, connection, shop->listId, table, false, &buildingBook);
-    BuildStatements(csv, connection, shop->listId, table, false, &building);
-
-    connection.Execute(QStringLiteral("CREATE TABLE detail_copy LIKE detail"));
-    WaitForQuietServer();
-    const double insertSelect = Seconds([&] {
-        connection.Execute(QStringLiteral("INSERT INTO detail_copy (detaillist_id, code, prd_id, name, weight) "
-                                          "SELECT %1, pft.code, pn.prd_id, pft.name, pft.detail_weight FROM %2 pft "
-                                          "INNER JOIN producer_names pn ON pn.name = pft.producer")
-                               .arg(shop->listId)
-                               .arg(table));
-    });
-    connection.Execute(QStringLiteral("DROP TABLE ") + table);
-    connection.Close();
-
-    Out() << "(a) LOAD DATA LOCAL INFILE: " << loadData << " s = " << qRound(rows / loadData) << " rows/s" << Qt::endl;
-    Out() << "(b) 501-tuple INSERT statements, before, between and after the engine loads: " << baselines[0]
-          << " s, " << baselines[1] << " s, " << baselines[2] << " s = " << qRound(rows / baselines[1]) << " rows/s"
-          << Qt::endl;
-    Out() << "reading, cleaning and building the statements alone: csv " << building << " s, xlsx " << buildingBook
+    Out() << "medians of " << rounds << " rounds, " << rows << " rows:" << Qt::endl;
+    Out() << "  (a) LOAD DATA LOCAL " << Median(loadDatas) << " s, (c) INSERT ... SELECT " << Median(insertSelects)
           << " s" << Qt::endl;
-    Out() << "(c) INSERT ... SELECT into detail: " << insertSelect << " s" << Qt::endl;
-    Out() << "ratios: upload rate / (b) around it: csv " << textBaseline / text.uploadSeconds << ", xlsx "
-          << bookBaseline / book.uploadSeconds << "; upload rate / (a): csv "
-          << (rows / text.uploadSeconds) / (rows / loadData) << "; merge / (c): csv " << text.mergeSeconds / insertSelect
-          << ", xlsx " << book.mergeSeconds / insertSelect << "; peak RSS full / tenth: "
-          << text.peakMb / small.peakMb << Qt::endl;
+    Out() << "  csv: upload " << Median(textUpload) << " s = " << qRound(rows / Median(textUpload))
+          << " rows/s, total " << Median(textTotal) << " s; xlsx: upload " << Median(bookUpload) << " s, total "
+          << Median(bookTotal) << " s" << Qt::endl;
+    Out() << "  (a) / upload: csv " << Median(uploadRatio) << ", xlsx " << Median(bookUploadRatio)
+          << " (target >= 0.9)" << Qt::endl;
+    Out() << "  merge / (c): csv " << Median(mergeRatio) << " (target <= 1.1)" << Qt::endl;
+    Out() << "  total / ((a) + (c)): csv " << Median(totalRatio) << ", xlsx " << Median(bookTotalRatio)
+          << " (target <= 1.2)" << Qt::endl;
+    Out() << "  xlsx total / csv total: " << Median(bookToText) << " (target <= 1.1)" << Qt::endl;
+    Out() << "once: csv by 501-tuple INSERTs: upload " << inserts.uploadSeconds << " s, total " << inserts.totalSeconds
+          << " s; peak RSS " << text.peakMb << " MB, a tenth of the rows " << small.peakMb << " MB, ratio "
+          << text.peakMb / small.peakMb << " (target <= 1.1)" << Qt::endl;
     return 0;
 }

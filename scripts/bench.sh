@@ -12,6 +12,9 @@ trap 'exit 130' INT TERM
 "$VELMAR_ROOT/scripts/install-deps.sh"
 VELMAR_BUILD_TYPE=Release velmar_build >/dev/null
 velmar_db_start "$work/db"
+# Only the programs: the build also leaves bench_*_autogen directories there.
 for b in "$VELMAR_BUILD"/bench/bench_*; do
-  [ -x "$b" ] && "$b"
+  if [ -f "$b" ] && [ -x "$b" ]; then
+    "$b"
+  fi
 done

@@ -92,6 +92,8 @@ std::optional<TConfig> Read()
     c.UseUploadQueue = r.boolean(QStringLiteral("UseUploadQueue"));
     if (r.contains(QStringLiteral("Comment")))
         c.Comment = r.integer(QStringLiteral("Comment"));
+    if (r.contains(QStringLiteral("BulkUpload")))
+        c.BulkUpload = r.boolean(QStringLiteral("BulkUpload"));
     if (r.failed())
         return std::nullopt;
     return c;
@@ -137,6 +139,7 @@ void TConfig::Save() const
     store.setValue(QStringLiteral("ConvertCyrillicSymbols"), flag(ConvertCyrillicSymbols));
     store.setValue(QStringLiteral("UseUploadQueue"), flag(UseUploadQueue));
     store.setValue(QStringLiteral("Comment"), Comment);
+    store.setValue(QStringLiteral("BulkUpload"), flag(BulkUpload));
     store.sync();
 }
 

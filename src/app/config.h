@@ -31,6 +31,9 @@ public:
     bool ConvertCyrillicSymbols = true;
     bool UseUploadQueue = false;
     int Comment = 80;  // length of the comment column of a price list's work table
+    // The work table is filled with LOAD DATA LOCAL INFILE; off, or refused by the server
+    // or the driver, with multi-row INSERTs.
+    bool BulkUpload = true;
 
     // Reads every value from the store. A missing or unreadable value (other than the
     // strings, ConvertCyrillicSymbols and Comment, which may be absent) resets every

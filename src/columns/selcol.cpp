@@ -188,7 +188,7 @@ QString TSelCol::CellValue(const QString& cell) const
         if (s.divisorText.isEmpty() || s.divisor != Divisor) {
             // Written out without an exponent: "1e-05" would normalise to another number.
             s.divisor = Divisor;
-            s.divisorText = NormalizeNumber(QString::number(Divisor, 'f', QLocale::FloatingPointShortest));
+            s.divisorText = DivisorText();
         }
         return QStringLiteral(" ROUND( ") + number + QStringLiteral(" / ") + s.divisorText + QStringLiteral(", 3 ) ");
     }
@@ -201,6 +201,13 @@ QString TSelCol::CellValue(const QString& cell) const
     default:
         return QString();
     }
+}
+
+QString TSelCol::DivisorText() const
+{
+    if (DataType != NumberType || Divisor == 1.0 || Divisor == 0.0)
+        return QString();
+    return NormalizeNumber(QString::number(Divisor, 'f', QLocale::FloatingPointShortest));
 }
 
 QString TSelCol::NormalizeNumber(QStringView text)

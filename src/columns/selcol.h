@@ -109,6 +109,9 @@ public:
     QString ReadValue(const TSourceCursor& row) const;
     // The same for a cell already read from FileColumnIndex.
     QString CellValue(const QString& cell) const;
+    // The divisor a number column's values are divided by on the server, as the statements
+    // write it ("ROUND( value / divisor, 3 )"); empty when values are stored as they are.
+    QString DivisorText() const;
     // FileColumn's index in the cursor's columns, -1 when the table lacks it; looked up
     // once per cursor, not once per row.
     int FileColumnIndex(const TSourceCursor& row) const;

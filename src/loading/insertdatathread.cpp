@@ -1,6 +1,7 @@
 #include "loading/insertdatathread.h"
 
 #include "app/dbconnection.h"
+#include "loading/bulkbatch.h"
 #include "loading/insertqueue.h"
 
 #include <QElapsedTimer>
@@ -83,6 +84,8 @@ void TInsertDataThread::Run()
         // Autocommit is off: the insert opens the unit's transaction, the commit ends it.
         // Every round trip counts here, as the server idles while the next statement comes.
         try {
+            if (!unit->rows.isEmpty())
+                WriteBulkFile(bulkFile_, unit->rows);
             connection.Execute(unit->insert);
             connection.Execute(unit->progress);
             connection.Execute(QStringLiteral("COMMIT"));

@@ -22,6 +22,10 @@ public:
     TInsertDataThread(const TInsertDataThread&) = delete;
     TInsertDataThread& operator=(const TInsertDataThread&) = delete;
 
+    // Units that carry rows write them to this file before their statement loads it.
+    // Set before Start.
+    void SetBulkFile(const QString& path) { bulkFile_ = path; }
+
     // Starts draining the queue (not owned; it must outlive the thread). Called once.
     void Start(TInsertQueue& queue);
     // No more units will come: the queued ones are executed, then the thread ends.
@@ -51,6 +55,7 @@ private:
     void Fail(const QString& message);
 
     const QString connectionString_;
+    QString bulkFile_;
     TInsertQueue* queue_ = nullptr;
     std::thread thread_;
     std::atomic<bool> failed_{false};

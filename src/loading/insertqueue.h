@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <condition_variable>
@@ -11,11 +12,13 @@
 namespace velmar {
 
 // One hand-over from the load thread to the inserter: a multi-row INSERT into the work
-// table and the statement that records the upload session's progress up to its last row.
-// The inserter executes both or neither.
+// table (or a LOAD DATA LOCAL INFILE of the inserter's file, which then holds `rows`) and
+// the statement that records the upload session's progress up to its last row. The
+// inserter executes both or neither.
 struct TInsertUnit {
     QString insert;
     QString progress;
+    QByteArray rows;
 };
 
 // The rows of one multi-row INSERT: "INSERT INTO " + table + " (" + columns + ") VALUES "

@@ -250,12 +250,25 @@ void TListData::RefreshListRecord(TDbConnection& connection)
         refresh();
 }
 
-QString TListData::BuildInsertColumnList() const
+QStringList TListData::InsertColumnDivisors() const
+{
+    QStringList divisors;
+    for (const TSelCol* col : InsertColumns)
+        divisors << col->DivisorText();
+    return divisors;
+}
+
+QStringList TListData::InsertColumnNames() const
 {
     QStringList names;
     for (const TSelCol* col : InsertColumns)
         names << col->TmpName;
-    return names.join(QStringLiteral(", "));
+    return names;
+}
+
+QString TListData::BuildInsertColumnList() const
+{
+    return InsertColumnNames().join(QStringLiteral(", "));
 }
 
 void TListData::CheckFileColumns(const TSourceCursor& cursor) const
@@ -266,9 +279,9 @@ void TListData::CheckFileColumns(const TSourceCursor& cursor) const
     }
 }
 
-QString TListData::BuildValuesTuple(const TSourceCursor& row)
+bool TListData::BuildValues(const TSourceCursor& row, QStringList& values)
 {
-    QString tuple;
+    values.clear();
     const TSelCol* producer = nullptr;
     for (TSelCol* col : InsertColumns) {
         const int column = col->FileColumnIndex(row);
@@ -276,7 +289,7 @@ QString TListData::BuildValuesTuple(const TSourceCursor& row)
         QString value;
         if (col->SkipRowIfEmpty && QStringView(cell).trimmed().isEmpty()) {
             if (!col->UseDefaultIfEmpty)
-                return QString();
+                return false;
             value = col->DefaultValue;
         } else {
             // A column the file lacks is reported by ReadValue.
@@ -284,9 +297,7 @@ QString TListData::BuildValuesTuple(const TSourceCursor& row)
             if (value.isEmpty())
                 value = QStringLiteral("NULL");
         }
-        if (!tuple.isEmpty())
-            tuple += QStringLiteral(", ");
-        tuple += value;
+        values << value;
 
         if (col->CollectRefKeys) {
             if (!producer)
@@ -309,7 +320,15 @@ QString TListData::BuildValuesTuple(const TSourceCursor& row)
                              QLatin1Char('\''));
         }
     }
-    return tuple;
+    return true;
+}
+
+QString TListData::BuildValuesTuple(const TSourceCursor& row)
+{
+    QStringList values;
+    if (!BuildValues(row, values))
+        return QString();
+    return values.join(QStringLiteral(", "));
 }
 
 bool TListData::CountDistinctCheck(TDbConnection& connection, const TSelCol* a, const TSelCol* b) const

@@ -82,12 +82,18 @@ public:
     std::optional<TTableNames> FillTableNames() const;
     void RefreshListRecord(TDbConnection& connection);
 
+    QStringList InsertColumnNames() const;
     QString BuildInsertColumnList() const;
     // Every mapped file column is in the file (after PrepareColumns); throws
     // "В файле нет столбца ..." for the first one that is not.
     void CheckFileColumns(const TSourceCursor& cursor) const;
+    // The row's values as SQL literals, one per insert column; false when the row is to
+    // be skipped.
+    bool BuildValues(const TSourceCursor& row, QStringList& values);
     // The row's tuple without parentheses; empty when the row is to be skipped.
     QString BuildValuesTuple(const TSourceCursor& row);
+    // For each insert column, the divisor of its numbers (empty when stored as read).
+    QStringList InsertColumnDivisors() const;
     bool CountDistinctCheck(TDbConnection& connection, const TSelCol* a, const TSelCol* b) const;
     static QString BuildRefKeyValues(const QStringList& keys, const QString& id);
 

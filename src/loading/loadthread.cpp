@@ -9,12 +9,14 @@
 #include "app/startup.h"
 #include "catalogue/mergenewproducers.h"
 #include "catalogue/progressview.h"
+#include "loading/bulkbatch.h"
 #include "loading/insertdatathread.h"
 #include "loading/insertqueue.h"
 #include "loading/listdata.h"
 #include "loading/sessionhelper.h"
 #include "sources/sourcereader.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -198,6 +200,8 @@ void TPricelistLoadThread::run()
                 inserter_.reset();
                 queue_.reset();
             }
+            if (!bulkFile_.isEmpty())
+                QFile::remove(bulkFile_);
         }
     }
 
@@ -215,7 +219,7 @@ void TPricelistLoadThread::run()
 void TPricelistLoadThread::PrepareWorkTable()
 {
     ShowStage(QStringLiteral("Подсчет числа строк в файле..."), false);
-    rowsInFile_ = reader_->QueryCount(loader_->GetCountSql());
+    rowsInFile_ = reader_->QueryExpectedCount(loader_->GetCountSql());
     total_ = rowsInFile_;
     session_->SetSize(int(rowsInFile_));
     loader_->SessionId = session_->Id();
@@ -239,29 +243,68 @@ void TPricelistLoadThread::Read(TSourceCursor& cursor)
     // every row being passed over as empty.
     loader_->CheckFileColumns(cursor);
     TInsertBatch batch(loader_->GetTempTableName(), loader_->BuildInsertColumnList());
+    TBulkBatch bulk(loader_->GetTempTableName(), loader_->InsertColumnNames(), loader_->InsertColumnDivisors());
+    const bool bulkUpload = PrepareBulkUpload(bulk);
     rowCounter_ = loaded;
     ShowStage();
     WriteAppLog(QStringLiteral("upload start"), QStringLiteral("sessionId= ") + QString::number(session_->Id()));
     queue_ = std::make_unique<TInsertQueue>();
     inserter_ = std::make_unique<TInsertDataThread>(insertConnectionString_);
+    inserter_->SetBulkFile(bulkFile_);
     inserter_->Start(*queue_);
 
+    const QString loadStatement = bulkUpload ? bulk.Statement(bulkFile_) : QString();
+    QStringList values;
     while (more && !Terminated()) {
-        if (rowCounter_ >= loader_->SkipRows) {
-            const QString tuple = loader_->BuildValuesTuple(cursor);
-            if (!tuple.isEmpty())
-                batch.Append(tuple);
+        if (rowCounter_ >= loader_->SkipRows && loader_->BuildValues(cursor, values) && !values.isEmpty()) {
+            if (bulkUpload)
+                bulk.Append(values);
+            else
+                batch.Append(values.join(QStringLiteral(", ")));
         }
         CancelSeen();
         more = cursor.Next();
-        if (batch.IsDue(!more)) {
-            const bool taken =
-                queue_->Push({batch.Take(), session_->ProgressStatement(int(rowCounter_ + 1))});
-            if (!taken || inserter_->Failed())
+        if (bulkUpload ? bulk.IsDue(!more) : batch.IsDue(!more)) {
+            const QString progress = session_->ProgressStatement(int(rowCounter_ + 1));
+            TInsertUnit unit = bulkUpload ? TInsertUnit{loadStatement, progress, bulk.Take()}
+                                          : TInsertUnit{batch.Take(), progress, QByteArray()};
+            if (!queue_->Push(std::move(unit)) || inserter_->Failed())
                 break;
         }
         ShowStageThrottled();
         ++rowCounter_;
+    }
+    // The count taken before reading may be a workbook's recorded range: the file's end
+    // tells the real number.
+    if (!more && rowCounter_ != rowsInFile_) {
+        WriteAppLog(QStringLiteral("Подсчет числа строк в файле..."),
+                    QStringLiteral("в файле %1 строк, прочитано %2").arg(rowsInFile_).arg(rowCounter_));
+        rowsInFile_ = rowCounter_;
+        total_ = rowCounter_;
+        ShowStage();
+    }
+}
+
+bool TPricelistLoadThread::PrepareBulkUpload(const TBulkBatch& bulk)
+{
+    bulkFile_.clear();
+    if (!Config().BulkUpload || App().TmpDir.isEmpty())
+        return false;
+    bulkFile_ = App().TmpDir + QStringLiteral("upload_session_") + QString::number(session_->Id()) +
+                QStringLiteral(".tsv");
+    // An empty file tells whether the server and the driver take LOCAL INFILE at all; a
+    // refusal is noticed here once, not at the first batch.
+    try {
+        WriteBulkFile(bulkFile_, QByteArray());
+        connection_->Execute(bulk.Statement(bulkFile_));
+        return true;
+    } catch (const std::exception& e) {
+        WriteAppLog(QStringLiteral("Вставка во временную таблицу"),
+                    QStringLiteral("LOAD DATA LOCAL INFILE недоступен (") + MessageOf(e) +
+                        QStringLiteral("), строки вставляются запросами INSERT"));
+        QFile::remove(bulkFile_);
+        bulkFile_.clear();
+        return false;
     }
 }
 
@@ -287,6 +330,8 @@ void TPricelistLoadThread::StopInserter()
                     .arg(inserter_->WaitingSeconds(), 0, 'f', 1));
     inserter_.reset();
     queue_.reset();
+    if (!bulkFile_.isEmpty())
+        QFile::remove(bulkFile_);
     WriteAppLog(QStringLiteral("upload end"), QString());
 }
 

@@ -11,6 +11,7 @@ namespace velmar {
 
 class IMergeChooser;
 class IProgressView;
+class TBulkBatch;
 class TDbConnection;
 class TInsertDataThread;
 class TInsertQueue;
@@ -67,6 +68,8 @@ private:
 
     void PrepareWorkTable();
     void Read(TSourceCursor& cursor);
+    // Whether this load fills the work table through bulkFile_ (set here); logs a refusal.
+    bool PrepareBulkUpload(const TBulkBatch& bulk);
     void StopInserter();
     void CheckStored();
     void CheckColumns();
@@ -80,6 +83,7 @@ private:
     TDbConnection* connection_ = nullptr;
     QString insertConnectionString_;
     QString workingSource_;
+    QString bulkFile_;
     IMergeChooser* chooser_ = nullptr;
 
     std::unique_ptr<TSourceReader> reader_;

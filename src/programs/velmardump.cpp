@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <algorithm>
+
 using namespace velmar;
 
 namespace {
@@ -20,13 +22,35 @@ const char kUsage[] =
     "  tab, line feed and carriage return are written \\\\, \\t, \\n and \\r.\n"
     "  --tables prints the table names instead, one a line.\n";
 
-QString Escaped(QString cell)
+// Most cells hold none of the four characters: those are written as they are.
+QString Escaped(const QString& cell)
 {
-    cell.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    cell.replace(QLatin1Char('\t'), QLatin1String("\\t"));
-    cell.replace(QLatin1Char('\n'), QLatin1String("\\n"));
-    cell.replace(QLatin1Char('\r'), QLatin1String("\\r"));
-    return cell;
+    const auto special = [](QChar c) {
+        return c == u'\\' || c == u'\t' || c == u'\n' || c == u'\r';
+    };
+    if (std::none_of(cell.cbegin(), cell.cend(), special))
+        return cell;
+    QString out;
+    out.reserve(cell.size() + 8);
+    for (const QChar c : cell) {
+        switch (c.unicode()) {
+        case '\\':
+            out += QLatin1String("\\\\");
+            break;
+        case '\t':
+            out += QLatin1String("\\t");
+            break;
+        case '\n':
+            out += QLatin1String("\\n");
+            break;
+        case '\r':
+            out += QLatin1String("\\r");
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
 }
 
 int Usage()

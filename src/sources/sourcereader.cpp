@@ -66,4 +66,9 @@ qint64 TSourceReader::QueryCount(const QString& sql)
     return RowCount(TableOfStatement(sql));
 }
 
+qint64 TSourceReader::QueryExpectedCount(const QString& sql)
+{
+    return ExpectedRowCount(TableOfStatement(sql));
+}
+
 }  // namespace velmar

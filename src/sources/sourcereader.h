@@ -54,6 +54,10 @@ public:
 
     // The number of rows of a table; by default counted with a cursor.
     virtual qint64 RowCount(const QString& table);
+    // The number of rows as the file records it, when it does and that is cheaper than
+    // counting (RowCount otherwise). What a cursor gives may differ: a load shows it as
+    // its progress and keeps it to notice a file that changed before a resume.
+    virtual qint64 ExpectedRowCount(const QString& table) { return RowCount(table); }
 
     // The statements the loaders send (TSourceStatement). Every row of the table is read
     // and counted, whatever the WHERE clause names: a list skips its leading rows and
@@ -61,6 +65,7 @@ public:
     // loader drops an incomplete row itself, by the column that skips empty rows.
     std::unique_ptr<TSourceCursor> Query(const QString& sql);
     qint64 QueryCount(const QString& sql);
+    qint64 QueryExpectedCount(const QString& sql);
 
     // The table named by the statement; throws TSourceError for any other text.
     static QString TableOfStatement(const QString& sql);

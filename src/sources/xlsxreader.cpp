@@ -618,6 +618,7 @@ public:
     qint64 lastRow = 0;         // the last row number holding a value
     int widestColumns = 0;      // columns up to the last one holding a value, in any row
     int dimensionColumns = -1;  // from <dimension>, when the sheet has one
+    qint64 dimensionRows = -1;  // its last row, when it is a range
     bool dataStarted = false;
 
     void Start(std::string_view name, const char** attributes) override
@@ -640,8 +641,13 @@ public:
             const char* ref = Attribute(attributes, "ref");
             const char* last = ref ? std::strchr(ref, ':') : nullptr;
             int column = 0;
-            if (ref && ParseCellRef(last ? last + 1 : ref, &column, nullptr))
+            qint64 row = 0;
+            if (ref && ParseCellRef(last ? last + 1 : ref, &column, &row)) {
                 dimensionColumns = column + 1;
+                // A lone "A1" is what some writers put whatever the sheet holds.
+                if (last && row > 0)
+                    dimensionRows = row;
+            }
         }
     }
 
@@ -983,6 +989,17 @@ QStringList TXlsxReader::TableNames()
 std::unique_ptr<TSourceCursor> TXlsxReader::OpenTable(const QString& table)
 {
     return std::make_unique<TXlsxCursor>(package_, package_->SheetOfTable(table));
+}
+
+qint64 TXlsxReader::ExpectedRowCount(const QString& table)
+{
+    const auto& sheet = package_->SheetOfTable(table);
+    // The sheet's recorded used range spares a pass over its rows.
+    TSheetParser head(*package_, sheet.name, true);
+    TXmlStream stream(*package_, sheet.part, kMaxSheetPart, head);
+    while (head.dimensionRows < 0 && head.dimensionColumns < 0 && !head.dataStarted && stream.Feed()) {
+    }
+    return head.dimensionRows > 0 ? head.dimensionRows : RowCount(table);
 }
 
 qint64 TXlsxReader::RowCount(const QString& table)

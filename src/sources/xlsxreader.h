@@ -23,6 +23,9 @@ public:
     QStringList TableNames() override;
     std::unique_ptr<TSourceCursor> OpenTable(const QString& table) override;
     qint64 RowCount(const QString& table) override;
+    // The last row of the sheet's recorded used range when it has one (it may count
+    // formatted rows without values, or be wrong), else the rows counted.
+    qint64 ExpectedRowCount(const QString& table) override;
 
 private:
     std::shared_ptr<TXlsxPackage> package_;

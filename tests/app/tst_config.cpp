@@ -51,6 +51,7 @@ QVariantMap CustomStore()
         {QStringLiteral("ConvertCyrillicSymbols"), 0},
         {QStringLiteral("UseUploadQueue"), 1},
         {QStringLiteral("Comment"), 120},
+        {QStringLiteral("BulkUpload"), 0},
     };
 }
 
@@ -77,6 +78,7 @@ TConfig CustomConfig()
     c.ConvertCyrillicSymbols = false;
     c.UseUploadQueue = true;
     c.Comment = 120;
+    c.BulkUpload = false;
     return c;
 }
 
@@ -158,6 +160,7 @@ private Q_SLOTS:
         QCOMPARE(c.ConvertCyrillicSymbols, true);
         QCOMPARE(c.UseUploadQueue, false);
         QCOMPARE(c.Comment, 80);
+        QCOMPARE(c.BulkUpload, true);
     }
 
     void load_data()
@@ -177,9 +180,9 @@ private Q_SLOTS:
             m.remove(name);
             QTest::addRow("missing %s", qPrintable(name)) << m << defaults;
         }
-        QTest::newRow("missing cyrillic and comment")
-            << Without(full, {"ConvertCyrillicSymbols", "Comment"})
-            << Changed([](TConfig& c) { c.ConvertCyrillicSymbols = true; c.Comment = 80; });
+        QTest::newRow("missing cyrillic, comment and bulk upload")
+            << Without(full, {"ConvertCyrillicSymbols", "Comment", "BulkUpload"})
+            << Changed([](TConfig& c) { c.ConvertCyrillicSymbols = true; c.Comment = 80; c.BulkUpload = true; });
         QTest::newRow("missing strings read empty")
             << Without(full, {"LastProxy", "SpecSymbols"})
             << Changed([](TConfig& c) { c.LastProxy.clear(); c.SpecSymbols.clear(); });

@@ -56,7 +56,7 @@ public:
         TInsertBatch batch(table_, QStringLiteral("n, code"));
         for (int row = firstRow; row < firstRow + rows; ++row)
             batch.Append(tuple(row));
-        return {batch.Take(), session_->ProgressStatement(firstRow + rows)};
+        return {batch.Take(), session_->ProgressStatement(firstRow + rows), QByteArray()};
     }
 
     // The load thread's side: rows go into batches that are handed over when due, each
@@ -67,7 +67,7 @@ public:
         for (int row = 0; row < rows; ++row) {
             batch.Append(tuple(row));
             if (batch.IsDue(row + 1 == rows)) {
-                if (!queue.Push({batch.Take(), session_->ProgressStatement(row + 1)}) || inserter.Failed())
+                if (!queue.Push({batch.Take(), session_->ProgressStatement(row + 1), QByteArray()}) || inserter.Failed())
                     return;
             }
         }

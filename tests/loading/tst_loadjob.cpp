@@ -15,6 +15,7 @@
 #include "loading/uploadslogger.h"
 #include "recordingprompts.h"
 #include "testdatabase.h"
+#include "xlsxbook.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -30,6 +31,7 @@
 using namespace velmar;
 using velmar::test::RecordingPrompts;
 using velmar::test::TestDatabase;
+using velmar::test::WriteXlsxBook;
 
 namespace {
 
@@ -39,12 +41,15 @@ class TestList : public TListData {
 public:
     explicit TestList(TListRecord* record, std::unique_ptr<TFileData> file) : TListData(record, std::move(file))
     {
-        code = AddColumn(QStringLiteral("code"), QStringLiteral("char(50) default NULL"), 3, QStringLiteral("CODE"));
+        code = AddColumn(QStringLiteral("code"), QStringLiteral("char(50) default NULL"), 3, fileColumns.value(0));
         code->SkipRowIfEmpty = true;
-        AddColumn(QStringLiteral("producer"), QStringLiteral("char(40) default NULL"), 4, QStringLiteral("PRODUCER"));
-        AddColumn(QStringLiteral("name"), QStringLiteral("char(80) default NULL"), 1, QStringLiteral("NAME"));
-        AddColumn(QStringLiteral("price_prov"), QStringLiteral("decimal(15,2) default NULL"), 1, QStringLiteral("PRICE"))
+        AddColumn(QStringLiteral("producer"), QStringLiteral("char(40) default NULL"), 4, fileColumns.value(1));
+        AddColumn(QStringLiteral("name"), QStringLiteral("char(80) default NULL"), 1, fileColumns.value(2));
+        AddColumn(QStringLiteral("price_prov"), QStringLiteral("decimal(15,2) default NULL"), 1, fileColumns.value(3))
             ->DataType = TSelCol::NumberType;
+        TSelCol* weight = AddColumn(QStringLiteral("weight"), QStringLiteral("FLOAT default NULL"), 1, weightColumn);
+        weight->DataType = TSelCol::NumberType;
+        weight->Divisor = 1000;
     }
 
     void LoadSettings() override
@@ -90,6 +95,10 @@ public:
     inline static QList<TServOp> extraOps;
     inline static QString className = QStringLiteral("TListData");
     inline static bool suspicious = false;
+    // The file column of a weight in grams, stored in kilograms; none by default.
+    inline static QString weightColumn;
+    // The file columns of code, producer, name and price.
+    inline static QStringList fileColumns;
 };
 
 // What the load showed, kept by the test: the view itself goes with the load.
@@ -219,13 +228,19 @@ class TestLoadJob : public QObject {
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(content);
         f.close();
+        RegisterFile(QStringLiteral("parts.csv"), skipRows);
+    }
+    // The list on file_ as it is, its table named so.
+    void RegisterFile(const QString& table, int skipRows = 0)
+    {
         check_.Execute(QStringLiteral("INSERT INTO datafile (filename) VALUES ('%1')").arg(file_));
         const QString datafile = value(QStringLiteral("SELECT LAST_INSERT_ID()"));
         check_.Execute(QStringLiteral("INSERT INTO detaillist (datafile_id, name, tablename, skipstr_num, "
                                       "col_detail_code, col_producer) "
-                                      "VALUES (%1, 'Тестовая номенклатура', 'parts.csv', %2, 'CODE', 'PRODUCER')")
+                                      "VALUES (%1, 'Тестовая номенклатура', '%3', %2, 'CODE', 'PRODUCER')")
                            .arg(datafile)
-                           .arg(skipRows));
+                           .arg(skipRows)
+                           .arg(table));
         listId_ = value(QStringLiteral("SELECT LAST_INSERT_ID()")).toInt();
     }
 
@@ -310,6 +325,9 @@ private Q_SLOTS:
         TestList::extraOps.clear();
         TestList::className = QStringLiteral("TListData");
         TestList::suspicious = false;
+        TestList::weightColumn.clear();
+        TestList::fileColumns = {QStringLiteral("CODE"), QStringLiteral("PRODUCER"), QStringLiteral("NAME"),
+                                 QStringLiteral("PRICE")};
     }
 
     void cleanup()
@@ -379,18 +397,24 @@ private Q_SLOTS:
         App().uploadsLogger.reset();
     }
 
-    void batchesOf501_data()
+    // Each batch records the rows consumed with it: one log line per batch. INSERTs take
+    // 501 rows; LOAD DATA batches are bigger.
+    void batches_data()
     {
         QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("bulk");
         QTest::addColumn<QList<int>>("progress");
-        QTest::newRow("1002 rows") << 1002 << QList<int>{501, 1002};
-        QTest::newRow("1003 rows") << 1003 << QList<int>{501, 1002, 1003};
+        QTest::newRow("1002 rows by INSERT") << 1002 << false << QList<int>{501, 1002};
+        QTest::newRow("1003 rows by INSERT") << 1003 << false << QList<int>{501, 1002, 1003};
+        QTest::newRow("1003 rows by LOAD DATA") << 1003 << true << QList<int>{1003};
+        QTest::newRow("20001 rows by LOAD DATA") << 20001 << true << QList<int>{20000, 20001};
     }
-    void batchesOf501()
+    void batches()
     {
         QFETCH(int, rows);
+        QFETCH(bool, bulk);
         QFETCH(QList<int>, progress);
-        // Each batch records the rows consumed with it: one log line per batch.
+        Config().BulkUpload = bulk;
         check_.Execute(QStringLiteral("CREATE TABLE progress_log (seq INT AUTO_INCREMENT PRIMARY KEY, loaded INT)"));
         check_.Execute(QStringLiteral("CREATE TRIGGER progress_logger AFTER UPDATE ON upload_sessions FOR EACH ROW "
                                       "INSERT INTO progress_log (loaded) SELECT NEW.loaded FROM DUAL "
@@ -403,6 +427,198 @@ private Q_SLOTS:
             logged << int(q.Int(0));
         QCOMPARE(logged, progress);
         QCOMPARE(count(QStringLiteral("detail")), rows);
+        // The rows' file lives only while the rows go up.
+        QCOMPARE(QDir(App().TmpDir).entryList({QStringLiteral("*.tsv")}), QStringList());
+    }
+
+    // The same hostile file loaded by INSERTs and by LOAD DATA leaves the same bytes in the
+    // work table: quotes, backslashes, control characters, characters the table's code
+    // page lacks, Windows-1251 text, numbers of every shape and numbers divided on the server.
+    void hostileCellsBothWays_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        const QString rows = QStringLiteral(
+            "CODE;PRODUCER;NAME;PRICE;WEIGHT\r\n"
+            "Q1;O'NEIL;\"кавычки \"\"двойные\"\" и 'одинарные' '' \"\"\";1,5;1500\r\n"
+            "Q2;BACK\\SLASH;\\N \\\\ \\' \\0 \\n \\t конец\\;-0;-0\r\n"
+            "Q3;ТАБ;\"таб\tвнутри\tячейки\";007;007\r\n"
+            "Q4;CRLF;\"строка 1\r\nстрока 2\rстрока 3\nстрока 4\";.5;.5\r\n"
+            "Q5;NUL;\"ноль\x01\x1a\x7f\";5.;5.\r\n"
+            "Q6;ЁЖИК;Щука ёжик ЪЬЭЮЯ № € «»;1 234 567,891;1 234 567,891\r\n"
+            "Q7;;пустой производитель;;\r\n"
+            "Q8;X;NULL;руб.;г\r\n"
+            "Q9;X;\\N;99999999999999999999;99999999999999999999\r\n"
+            "Q10;X;%1;0,0005;0,5\r\n"
+            "Q11;X;\"  пробелы по краям  \";-12,345;1234,5\r\n");
+        QByteArray utf8 = QStringLiteral("\uFEFF").toUtf8() +
+                          rows.arg(QStringLiteral("эмодзи \U0001F600 и иероглиф 漢 и ẞ")).toUtf8();
+        // A NUL byte cannot be written in a QString literal's middle above: it goes in here.
+        utf8.replace("\x01", QByteArray("\0\x01", 2));
+        QTest::newRow("utf-8") << utf8;
+        QTest::newRow("windows-1251") << Cp1251(rows.arg(QStringLiteral("Ђ ђ Ѓ ѓ ‰ Љ Њ Ќ Ћ Џ")));
+    }
+    void hostileCellsBothWays()
+    {
+        QFETCH(QByteArray, file);
+        TestList::weightColumn = QStringLiteral("WEIGHT");
+        // The cleanup would strip the control characters before they reach the server.
+        Config().DeleteUnprintableSymbols = false;
+        Config().AutoConvertNationalSymbols = false;
+        Config().ConvertCyrillicSymbols = false;
+        Register(file);
+        const QString columns = QStringLiteral("code, producer, name, price_prov, weight");
+        const QStringList ways = {QStringLiteral("insert"), QStringLiteral("bulk")};
+        QMap<QString, QStringList> stored;
+        for (const QString& way : ways) {
+            Config().BulkUpload = way == QLatin1String("bulk");
+            TestList::tableExtra = QStringLiteral("CREATE TABLE kept_%1 LIKE %2").arg(way, QStringLiteral("%1"));
+            // The parts of the first way go, so that the second merges its own rows.
+            TestList::extraOps = {TServOp(TServOp::Statement, QStringLiteral("Копия"),
+                                          QStringLiteral("INSERT INTO kept_%1 SELECT * FROM %T").arg(way)),
+                                  TServOp(TServOp::Statement, QStringLiteral("Очистка"),
+                                          QStringLiteral("DELETE FROM detail"))};
+            const qint64 loadsBefore = value(QStringLiteral("SELECT VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS "
+                                                            "WHERE VARIABLE_NAME = 'COM_LOAD'")).toLongLong();
+            auto job = MakeJob();
+            QVERIFY2(Load(job.get()) == TLoadJob::TOutcome::Loaded, qPrintable(job->Message()));
+            const qint64 loadsAfter = value(QStringLiteral("SELECT VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS "
+                                                           "WHERE VARIABLE_NAME = 'COM_LOAD'")).toLongLong();
+            if (Config().BulkUpload)
+                QVERIFY2(loadsAfter > loadsBefore, "the rows did not go up by LOAD DATA");
+            QStringList rows;
+            for (TDbQuery q = check_.Query(QStringLiteral("SELECT HEX(code), HEX(producer), HEX(name), "
+                                                          "HEX(CAST(price_prov AS BINARY)), HEX(CAST(weight AS BINARY)), "
+                                                          "CONCAT_WS('|', %1) FROM kept_%2").arg(columns, way));
+                 q.Next();) {
+                QStringList cells;
+                for (int i = 0; i < 5; ++i)
+                    cells << (q.IsNull(i) ? QStringLiteral("NULL") : q.Text(i));
+                rows << cells.join(QLatin1Char('|')) + QStringLiteral("  # ") + q.Text(5);
+            }
+            stored[way] = rows;
+        }
+        QCOMPARE(stored[QStringLiteral("insert")].size(), 11);
+        QCOMPARE(stored[QStringLiteral("bulk")], stored[QStringLiteral("insert")]);
+        QStringList checksums;
+        for (TDbQuery q = check_.Query(QStringLiteral("CHECKSUM TABLE kept_insert, kept_bulk")); q.Next();)
+            checksums << q.Text(1);
+        QCOMPARE(checksums.size(), 2);
+        QCOMPARE(checksums[1], checksums[0]);
+        // The hostile bytes did reach the table: the cases are not cleaned away.
+        const auto name = [&](const QString& code) {
+            return value(QStringLiteral("SELECT HEX(name) FROM kept_bulk WHERE code = '%1'").arg(code));
+        };
+        QVERIFY2(name(QStringLiteral("Q5")).contains(QStringLiteral("0001")) ||
+                     name(QStringLiteral("Q5")).contains(QStringLiteral("011A")),
+                 qPrintable(name(QStringLiteral("Q5"))));
+        QVERIFY2(name(QStringLiteral("Q3")).contains(QStringLiteral("09")), qPrintable(name(QStringLiteral("Q3"))));
+        QVERIFY2(name(QStringLiteral("Q4")).contains(QStringLiteral("0D0A")), qPrintable(name(QStringLiteral("Q4"))));
+        QVERIFY2(name(QStringLiteral("Q2")).contains(QStringLiteral("5C")), qPrintable(name(QStringLiteral("Q2"))));
+    }
+
+    // A server that refuses LOCAL INFILE costs the load its speed, not its rows: the rows go
+    // up by INSERTs and the log says why.
+    void refusedBulkUploadFallsBack()
+    {
+        struct LocalInfileOff {
+            TDbConnection& c;
+            explicit LocalInfileOff(TDbConnection& connection) : c(connection)
+            {
+                c.Execute(QStringLiteral("SET GLOBAL local_infile = 0"));
+            }
+            ~LocalInfileOff() { c.Execute(QStringLiteral("SET GLOBAL local_infile = 1")); }
+        } off(check_);
+        Config().BulkUpload = true;
+        Register(CsvRows(1003));
+        QCOMPARE(Load(), TLoadJob::TOutcome::Loaded);
+        QCOMPARE(count(QStringLiteral("detail")), 1003);
+        const QString log = FromCp1251(ReadAll(tmp_.filePath(QStringLiteral("velmar.log"))));
+        QCOMPARE(log.count(QStringLiteral("LOAD DATA LOCAL INFILE недоступен")), 1);
+        QCOMPARE(QDir(App().TmpDir).entryList({QStringLiteral("*.tsv")}), QStringList());
+    }
+
+    // A workbook of one sheet "Parts": a header row, then the rows with codes from code.
+    void WriteBook(int rows, const QString& dimension, const std::function<QString(int)>& code = {})
+    {
+        file_ = files_->filePath(QStringLiteral("parts.xlsx"));
+        int next = 0;
+        WriteXlsxBook(
+            file_, QStringLiteral("Parts"),
+            [&](QStringList& cells) {
+                if (next > rows)
+                    return false;
+                if (next == 0)
+                    cells = {QStringLiteral("Код"), QStringLiteral("Производитель"), QStringLiteral("Наименование"),
+                             QStringLiteral("Цена")};
+                else
+                    cells = {code ? code(next) : QStringLiteral("C%1").arg(next), QStringLiteral("ORVAN"),
+                             QStringLiteral("Деталь %1").arg(next), QString::number(next * 1.5)};
+                ++next;
+                return true;
+            },
+            dimension);
+        TestList::fileColumns = {QStringLiteral("F1"), QStringLiteral("F2"), QStringLiteral("F3"), QStringLiteral("F4")};
+    }
+
+    // A workbook is read once: the count comes from the sheet's recorded range, and the
+    // rows read give the real number when the range is wrong.
+    void workbookRowCount_data()
+    {
+        QTest::addColumn<QString>("dimension");
+        QTest::newRow("right range") << QStringLiteral("A1:D11");
+        QTest::newRow("range too long") << QStringLiteral("A1:D500");
+        QTest::newRow("range too short") << QStringLiteral("A1:D3");
+        QTest::newRow("a lone cell") << QStringLiteral("A1");
+        QTest::newRow("no range") << QString();
+    }
+    void workbookRowCount()
+    {
+        QFETCH(QString, dimension);
+        WriteBook(10, dimension);
+        RegisterFile(QStringLiteral("Parts$"), 1);
+        auto job = MakeJob();
+        QCOMPARE(Load(job.get()), TLoadJob::TOutcome::Loaded);
+        QCOMPARE(job->Rows(), 11);
+        QCOMPARE(count(QStringLiteral("detail")), 10);
+    }
+
+    // A resumed load of a workbook still notices that the book changed meanwhile.
+    void changedWorkbookOnResume_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("resumes");
+        QTest::newRow("the same book") << 1500 << true;
+        QTest::newRow("a row more") << 1501 << false;
+    }
+    void changedWorkbookOnResume()
+    {
+        QFETCH(int, rows);
+        QFETCH(bool, resumes);
+        Config().BulkUpload = false;
+        WriteBook(1500, QStringLiteral("A1:D1501"),
+                  [](int i) { return i == 700 ? QStringLiteral("BAD") : QStringLiteral("C%1").arg(i); });
+        RegisterFile(QStringLiteral("Parts$"), 1);
+        TestList::tableExtra = QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT no_bad CHECK (code <> 'BAD')");
+        QCOMPARE(Load(), TLoadJob::TOutcome::Failed);
+        // The header row and the first batch.
+        QCOMPARE(value(QStringLiteral("SELECT loaded FROM upload_sessions")), QStringLiteral("502"));
+
+        WriteBook(rows, QStringLiteral("A1:D%1").arg(rows + 1));
+        TestList::tableExtra.clear();
+        prompts_->answers = {id::TimedOut};
+        std::unique_ptr<TSessionHelper> resumed =
+            ResumeInterruptedSession(*session_, QStringLiteral("detaillist"), listId_);
+        QVERIFY(resumed);
+        auto job = MakeJob(std::move(resumed));
+        if (resumes) {
+            QCOMPARE(Load(job.get()), TLoadJob::TOutcome::Loaded);
+            QCOMPARE(count(QStringLiteral("detail")), rows);
+        } else {
+            QCOMPARE(Load(job.get()), TLoadJob::TOutcome::Failed);
+            QVERIFY2(job->Message().contains(QStringLiteral("Размер ранее загружаемого и текущего прайса не совпадает")),
+                     qPrintable(job->Message()));
+            QCOMPARE(count(QStringLiteral("detail")), 0);
+        }
     }
 
     void skipsLeadingRowsAndRowsWithoutCode()
@@ -434,6 +650,7 @@ private Q_SLOTS:
     // stay with the session, which a resume continues without reading them again.
     void failingBatchThenResume()
     {
+        Config().BulkUpload = false;
         Register(CsvRows(1500, [](int i) { return i == 700 ? QStringLiteral("BAD") : QStringLiteral("C%1").arg(i); }));
         TestList::tableExtra = QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT no_bad CHECK (code <> 'BAD')");
         auto job = MakeJob();

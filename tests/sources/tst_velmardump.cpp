@@ -68,6 +68,30 @@ private Q_SLOTS:
         QVERIFY2(run.out.endsWith(QStringLiteral("\nline1\\nline2\t\t\t\t\n")), qPrintable(run.out));
     }
 
+    // Only cells holding one of the four characters are escaped; the rest come out as read.
+    void escapedTextCells_data()
+    {
+        QTest::addColumn<QByteArray>("cell");
+        QTest::addColumn<QString>("out");
+        QTest::newRow("plain") << QByteArray("Filter A-1") << QStringLiteral("Filter A-1");
+        QTest::newRow("backslash") << QByteArray("a\\b\\") << QStringLiteral("a\\\\b\\\\");
+        QTest::newRow("line break") << QByteArray("\"x\r\ny\"") << QStringLiteral("x\\r\\ny");
+        QTest::newRow("tab") << QByteArray("\"x\ty\"") << QStringLiteral("x\\ty");
+        QTest::newRow("escape look-alike") << QByteArray("x\\ny") << QStringLiteral("x\\\\ny");
+    }
+    void escapedTextCells()
+    {
+        QFETCH(QByteArray, cell);
+        QFETCH(QString, out);
+        TProgramHome home;
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("t.csv"));
+        WriteFile(file, "a;b\n" + cell + ";2\n" + cell + ";3\n");
+        const TRun run = Dump({file}, home.Path());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, QStringLiteral("a\tb\n") + out + QStringLiteral("\t2\n") + out + QStringLiteral("\t3\n"));
+    }
+
     void textFile()
     {
         TProgramHome home;
