@@ -3,6 +3,8 @@
 #include "app/dbconnection.h"
 #include "app/sqltext.h"
 
+#include <QStringList>
+
 namespace velmar {
 
 void TListRecord::Load(TDbConnection& connection, const QString& table, const QString& idColumn,
@@ -17,17 +19,45 @@ void TListRecord::Load(TDbConnection& connection, const QString& table, const QS
     for (int i = 0; i < row.ColumnCount(); ++i)
         fields.append({row.ColumnNames()[i], row.Text(i), row.IsNull(i), true, false});
 
-    if (!extraSelect.isEmpty()) {
-        TDbQuery extra = connection.Query(extraSelect);
-        if (extra.Next()) {
-            for (int i = 0; i < extra.ColumnCount(); ++i)
-                fields.append({extra.ColumnNames()[i], extra.Text(i), extra.IsNull(i), false, false});
-        }
-    }
+    fields += ExtraFields(connection, extraSelect);
 
     table_ = table;
     idColumn_ = idColumn;
     id_ = id;
+    new_ = false;
+    extraSelect_ = extraSelect;
+    fields_ = std::move(fields);
+}
+
+QList<TListRecord::Field> TListRecord::ExtraFields(TDbConnection& connection, const QString& extraSelect)
+{
+    QList<Field> fields;
+    if (extraSelect.isEmpty())
+        return fields;
+    TDbQuery extra = connection.Query(extraSelect);
+    const bool row = extra.Next();
+    for (int i = 0; i < extra.ColumnCount(); ++i) {
+        if (row)
+            fields.append({extra.ColumnNames()[i], extra.Text(i), extra.IsNull(i), false, false});
+        else
+            fields.append({extra.ColumnNames()[i], QString(), true, false, false});
+    }
+    return fields;
+}
+
+void TListRecord::LoadNew(TDbConnection& connection, const QString& table, const QString& idColumn,
+                          const QString& extraSelect)
+{
+    QList<Field> fields;
+    TDbQuery none = connection.Query(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE 1 = 0"));
+    for (const QString& name : none.ColumnNames())
+        fields.append({name, QString(), true, true, false});
+    fields += ExtraFields(connection, extraSelect);
+
+    table_ = table;
+    idColumn_ = idColumn;
+    id_ = 0;
+    new_ = true;
     extraSelect_ = extraSelect;
     fields_ = std::move(fields);
 }
@@ -100,6 +130,29 @@ bool TListRecord::IsModified() const
 
 void TListRecord::Post(TDbConnection& connection)
 {
+    if (new_) {
+        QStringList names;
+        QStringList values;
+        for (const Field& f : std::as_const(fields_)) {
+            if (f.modified && f.name.compare(idColumn_, Qt::CaseInsensitive) != 0) {
+                names << SqlIdentifier(f.name);
+                values << (f.null ? QStringLiteral("NULL") : SqlQuote(f.value));
+            }
+        }
+        connection.Execute(QStringLiteral("INSERT INTO ") + table_ + QStringLiteral(" (") +
+                           names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+                           values.join(QStringLiteral(", ")) + QLatin1Char(')'));
+        id_ = connection.QueryValue(QStringLiteral("SELECT LAST_INSERT_ID()")).value_or(QString()).toLongLong();
+        new_ = false;
+        for (Field& f : fields_) {
+            f.modified = false;
+            if (f.name.compare(idColumn_, Qt::CaseInsensitive) == 0) {
+                f.value = QString::number(id_);
+                f.null = false;
+            }
+        }
+        return;
+    }
     QString assignments;
     for (const Field& f : std::as_const(fields_)) {
         if (!f.modified)
