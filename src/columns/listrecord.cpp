@@ -34,13 +34,12 @@ QList<TListRecord::Field> TListRecord::ExtraFields(TDbConnection& connection, co
     QList<Field> fields;
     if (extraSelect.isEmpty())
         return fields;
-    TDbQuery extra = connection.Query(extraSelect);
-    const bool row = extra.Next();
-    for (int i = 0; i < extra.ColumnCount(); ++i) {
-        if (row)
+    // Always one row, NULLs when the query has none: a result without rows names no columns.
+    TDbQuery extra = connection.Query(QStringLiteral("SELECT x.* FROM (SELECT 1) one LEFT JOIN (") + extraSelect +
+                                      QStringLiteral(") x ON 1 = 1"));
+    if (extra.Next()) {
+        for (int i = 0; i < extra.ColumnCount(); ++i)
             fields.append({extra.ColumnNames()[i], extra.Text(i), extra.IsNull(i), false, false});
-        else
-            fields.append({extra.ColumnNames()[i], QString(), true, false, false});
     }
     return fields;
 }
@@ -49,9 +48,11 @@ void TListRecord::LoadNew(TDbConnection& connection, const QString& table, const
                           const QString& extraSelect)
 {
     QList<Field> fields;
-    TDbQuery none = connection.Query(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE 1 = 0"));
-    for (const QString& name : none.ColumnNames())
-        fields.append({name, QString(), true, true, false});
+    for (TDbQuery columns = connection.Query(QStringLiteral("SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE "
+                                                           "TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ") +
+                                            SqlQuote(table) + QStringLiteral(" ORDER BY ORDINAL_POSITION"));
+         columns.Next();)
+        fields.append({columns.Text(0), QString(), true, true, false});
     fields += ExtraFields(connection, extraSelect);
 
     table_ = table;

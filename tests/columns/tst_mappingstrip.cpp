@@ -77,7 +77,7 @@ private Q_SLOTS:
     // Steps, separated by ";": "N:caption" chooses in list N (0-based; "-" is "Нет"),
     // "const:caption" / "free:caption" sets / clears a constant and refreshes, "hide:caption"
     // hides a descriptor and refreshes, "close" loses the preview, "apply" applies, "open"
-    // opens the preview again on the same file columns.
+    // opens the preview again on the same file columns; "unopened" first: no preview ever.
     void steps_data()
     {
         QTest::addColumn<QString>("stored");
@@ -106,7 +106,7 @@ private Q_SLOTS:
         QTest::newRow("a hidden column shows as Нет")
             << u"code=F3 producer=F1"_s << u"hide:code"_s << u"producer - - - -"_s << u"code=F3 producer=F1"_s;
         QTest::newRow("without a preview the mapping is kept")
-            << u"code=F3 producer=F1 name=F9"_s << u"close;apply"_s << QString()
+            << u"code=F3 producer=F1 name=F9"_s << u"unopened;apply"_s << QString()
             << u"code=F3 producer=F1 name=F9"_s;
         QTest::newRow("a choice before the preview was lost stays")
             << u"code=F3"_s << u"4:code;close;apply"_s << QString() << u"code=F5"_s;
@@ -125,7 +125,8 @@ private Q_SLOTS:
             cols.Find(pair.section(u'=', 0, 0))->FileColumn = pair.section(u'=', 1);
         const QStringList fileColumns{u"F1"_s, u" F2 "_s, u"F3"_s, u"F4"_s, u"F5"_s};
         TMappingStrip strip(cols.set);
-        strip.Open(fileColumns);
+        if (!steps.startsWith(u"unopened"_s))
+            strip.Open(fileColumns);
         for (const QString& step : steps.split(u';', Qt::SkipEmptyParts)) {
             const QString verb = step.section(u':', 0, 0);
             const QString arg = step.section(u':', 1);
@@ -135,6 +136,7 @@ private Q_SLOTS:
             } else if (verb == u"hide"_s) {
                 cols.Find(arg)->Hidden = true;
                 strip.Refresh();
+            } else if (verb == u"unopened"_s) {
             } else if (verb == u"close"_s) {
                 strip.Close();
             } else if (verb == u"open"_s) {

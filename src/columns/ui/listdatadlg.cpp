@@ -35,6 +35,7 @@ namespace velmar {
 namespace {
 
 constexpr int ColumnWidth = 150;
+constexpr int TableNameWidth = 50;  // the width of `tablename`
 constexpr int ColumnStep = 151;
 const QColor HeaderRowColor(255, 255, 0);
 
@@ -308,10 +309,12 @@ void TListDataDlg::FillTableList()
         tables_->addItem(item.displayName, item.providerName);
     if (names->selected >= 0) {
         tables_->setCurrentIndex(names->selected);
-    } else {
+    } else if (!loader_->TableName.isEmpty()) {
         // The table stored with the list is kept, even when the file no longer has it.
         tables_->insertItem(0, loader_->GetTableDisplayName(), loader_->TableName);
         tables_->setCurrentIndex(0);
+    } else {
+        tables_->setCurrentIndex(-1);
     }
 }
 
@@ -517,6 +520,19 @@ void TListDataDlg::Apply()
     loader.PostTemplate = templates_->currentText();
     strip_->Apply();
     loader.ListRecord->Set(QStringLiteral("name"), comment_->text());
+}
+
+void TListDataDlg::accept()
+{
+    // The server would cut a longer name without a word, and the list would name no table.
+    if (tables_->currentData().toString().size() > TableNameWidth) {
+        ShowErrorBox(QStringLiteral("Ошибка! "),
+                     QStringLiteral("Имя таблицы (листа) \"") + tables_->currentData().toString() +
+                         QStringLiteral("\" длиннее %1 знаков и не может быть сохранено. Переименуйте лист или файл.")
+                             .arg(TableNameWidth));
+        return;
+    }
+    QDialog::accept();
 }
 
 int EditListData(TListDataDlg& dialog, TListData& loader)

@@ -81,6 +81,8 @@ public:
     void DeleteSelectedConstant();
     // The commands and "OK" as the mapping now stands.
     void UpdateActions();
+    // Refuses a table whose name the list cannot store.
+    void accept() override;
 
 protected:
     // Adds a labelled row under the list's own fields (derived dialogs).

@@ -12,6 +12,7 @@
 #include "../../dictionaries/ui/modal.h"
 
 #include <QAction>
+#include <QFile>
 #include <QComboBox>
 #include <QPushButton>
 #include <QSpinBox>
@@ -194,6 +195,28 @@ private Q_SLOTS:
         record_.Post(check_);
         QCOMPARE(Stored(list, u"col_detail_code, col_producer, col_price_prov, tablename"_s),
                  u"F3|F1|F4|Нет такого$"_s);
+    }
+
+    // A table whose name is wider than the list's column is refused, not cut.
+    void tooLongTableNameIsRefused()
+    {
+        const QString name = QString(47, u'п') + u".dbf"_s;
+        const QString file = files_->filePath(name);
+        QVERIFY(QFile::copy(QStringLiteral(VELMAR_TEST_DATA_DIR "/dbf/price1251.dbf"), file));
+        TPricelistData& loader = OpenPriceList(AddPriceList(file, name));
+        TListDataDlg dialog(check_);
+        prompts_->boxes.clear();
+        bool stayed = false;
+        auto watch = WhenShown<TListDataDlg>([&](TListDataDlg* d) {
+            QVERIFY(d->PreviewShown());
+            d->OkBtn()->click();
+            stayed = d->isVisible();
+            d->reject();
+        });
+        QCOMPARE(EditListData(dialog, loader), int(QDialog::Rejected));
+        QVERIFY(stayed);
+        QCOMPARE(BoxTexts(), QStringList{u"Имя таблицы (листа) \""_s + name +
+                                         u"\" длиннее 50 знаков и не может быть сохранено. Переименуйте лист или файл."_s});
     }
 
     // A producer found by part code: the view names the look-up, the list stores the
