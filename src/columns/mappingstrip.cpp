@@ -2,6 +2,8 @@
 
 #include "columns/selcols.h"
 
+#include <utility>
+
 namespace velmar {
 
 TMappingStrip::TMappingStrip(TSelCols& columns) : columns_(columns) {}
@@ -46,7 +48,12 @@ void TMappingStrip::Apply()
 {
     if (!open_)
         return;
-    columns_.ClearFileColumns();
+    // Only what the lists offer: a constant or a hidden column keeps its file column, to
+    // come back when the constant is dropped or the column shown again.
+    for (TSelCol* col : std::as_const(items_)) {
+        if (col->Role != 0)
+            col->FileColumn.clear();
+    }
     for (qsizetype i = 0; i < Count(); ++i) {
         if (selected_[i] > 0)
             items_[selected_[i]]->FileColumn = fileColumns_[i].trimmed();

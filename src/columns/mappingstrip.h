@@ -37,7 +37,8 @@ public:
     // The operator chooses item in a list: every other list showing the same descriptor
     // (anything but "Нет") goes back to "Нет", then the lists are applied.
     void Choose(qsizetype list, int item);
-    // The lists into the descriptors' file columns; nothing while no preview is open.
+    // The lists into the file columns of the descriptors they offer; nothing while no
+    // preview is open.
     void Apply();
     // After constants or the columns on offer changed: each list shows the descriptor
     // mapped to its column again (a hidden or constant one shows as "Нет").

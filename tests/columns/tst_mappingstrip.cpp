@@ -98,8 +98,12 @@ private Q_SLOTS:
             << u"code=F3 producer=F1 name=F2"_s;
         QTest::newRow("Нет in two lists stays in both")
             << u"code=F3 name=F4"_s << u"2:-;3:-"_s << u"- - - - -"_s << QString();
-        QTest::newRow("a constant leaves the lists") << u"code=F3 producer=F1"_s << u"const:producer;apply"_s
-                                                    << u"- - code - -"_s << u"code=F3"_s;
+        QTest::newRow("a constant leaves the lists, its column stays")
+            << u"code=F3 producer=F1"_s << u"const:producer;4:code"_s << u"- - - - code"_s
+            << u"code=F5 producer=F1"_s;
+        QTest::newRow("a hidden column keeps its file column")
+            << u"code=F3 producer=F1"_s << u"hide:code;1:name"_s << u"producer name - - -"_s
+            << u"code=F3 producer=F1 name=F2"_s;
         QTest::newRow("a constant dropped shows the mapped producer again")
             << u"code=F3 producer=F1"_s << u"const:producer;free:producer"_s << u"producer - code - -"_s
             << u"code=F3 producer=F1"_s;

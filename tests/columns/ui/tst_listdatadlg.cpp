@@ -209,6 +209,9 @@ private Q_SLOTS:
         bool stayed = false;
         auto watch = WhenShown<TListDataDlg>([&](TListDataDlg* d) {
             QVERIFY(d->PreviewShown());
+            Choose(d->MappingCombo(0), u"Код детали"_s);
+            Choose(d->MappingCombo(1), u"Производитель"_s);
+            QVERIFY(d->OkBtn()->isEnabled());
             d->OkBtn()->click();
             stayed = d->isVisible();
             d->reject();
@@ -223,6 +226,8 @@ private Q_SLOTS:
     // constant, its placeholder producer and the mode; "OK" waits for the code column.
     void constantProducerWithLookupMode()
     {
+        check_.Execute(u"INSERT INTO producers (prd_id, prd_name, unknown) VALUES (1, 'Неизвестный', 1), "
+                       "(5, 'AJUSA', 0)"_s);
         const int list = AddPriceList(Sheets(), FirstSheet(Sheets()));
         TPricelistData& loader = OpenPriceList(list);
         TListDataDlg dialog(check_);
