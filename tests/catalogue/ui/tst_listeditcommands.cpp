@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -46,6 +47,10 @@ class TestListEditCommands : public DeskTest {
     // The grid of that name takes the focus: the record commands act on it.
     static bool Focus(TMainForm& form, TGrid grid, const QString& name)
     {
+        // A dialog closed just now may have left the window inactive.
+        QApplication::setActiveWindow(&form);
+        if (!QTest::qWaitForWindowActive(&form))
+            return false;
         form.ShowGrid(grid);
         form.findChild<QAbstractItemView*>(name)->setFocus();
         return QTest::qWaitFor([&] { return form.CurrentGrid() == grid; });

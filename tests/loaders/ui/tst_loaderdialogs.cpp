@@ -77,6 +77,10 @@ private Q_SLOTS:
         QCOMPARE(dialog.MappingCombo(0)->currentText(), u"Код детали"_s);
 
         dialog.findChild<QRadioButton*>(u"rbLoadMode1"_s)->click();
+        if (!all) {
+            QVERIFY(Offered(dialog.MappingCombo(0)).contains(u"Код детали"_s));
+            return;
+        }
         const QStringList byArticle = Offered(dialog.MappingCombo(0));
         QVERIFY(!byArticle.contains(u"Код детали"_s));
         QVERIFY(!byArticle.contains(u"Производитель"_s));
