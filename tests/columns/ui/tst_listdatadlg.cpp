@@ -237,7 +237,7 @@ private Q_SLOTS:
         auto watch = WhenShown<TNewPreColDlg>([](TNewPreColDlg* d) {
             QCOMPARE(d->ColumnCombo()->currentText(), u"Производитель"_s);
             QVERIFY(d->ModeCombo()->isVisible());
-            QVERIFY(d->ValueCombo()->hasFocus());
+            QCOMPARE(d->focusWidget(), d->ValueCombo());
             d->ModeCombo()->setCurrentIndex(2);
             QVERIFY(!d->ValueCombo()->isEnabled());
             QCOMPARE(d->ValueCombo()->currentIndex(), 0);
