@@ -170,6 +170,38 @@ private Q_SLOTS:
         QCOMPARE(value(u"SELECT name FROM "_s + table), u"Список"_s);
     }
 
+    // An update file is registered under the current price list; its update list's dialog
+    // names the price list it updates.
+    void updateFileAndItsList()
+    {
+        const QString prices = WriteFile(u"prices.csv"_s, u"A;B\r\n1;2\r\n"_s);
+        const QString update = WriteFile(u"update.csv"_s, u"A;B\r\n1;3\r\n"_s);
+        const int file = insert(u"INSERT INTO datafile (filename) VALUES (%1)"_s.arg(SqlQuote(prices)));
+        const int list = insert(u"INSERT INTO pricelist (datafile_id, name, tablename) VALUES (%1, 'Прайс', "
+                                "'prices.csv')"_s.arg(file));
+        auto form = OpenForm(update);
+        QVERIFY(form);
+        QVERIFY(Focus(*form, TGrid::UpdateFiles, u"UpdateFileGrid"_s));
+        QString title;
+        auto add = WhenShown<TNewDetailfileDlg>([&](TNewDetailfileDlg* d) {
+            title = d->windowTitle();
+            d->BrowseBtn()->click();
+        });
+        QVERIFY(form->Commands().Run(cmd::Add));
+        QCOMPARE(title, u"Новый файл обновления"_s);
+        QCOMPARE(value(u"SELECT isupdate FROM datafile WHERE filename = "_s + SqlQuote(update)), QString::number(list));
+        QCOMPARE(form->Data().updateFiles.Text(u"filename"_s), update);
+
+        QVERIFY(Focus(*form, TGrid::UpdateLists, u"UpdateListGrid"_s));
+        auto mapping = WhenShown<TListDataDlg>([&](TListDataDlg* d) {
+            title = d->windowTitle();
+            d->reject();
+        });
+        QVERIFY(form->Commands().Run(cmd::Add));
+        QCOMPARE(title, u"Обновление к прайс-листу prices.csv\\prices.csv"_s);
+        QCOMPARE(value(u"SELECT COUNT(*) FROM pricelist"_s), u"1"_s);
+    }
+
     // A web data file gets its one price list, named by the service; saved again, no second.
     void webFileGetsItsPriceList()
     {
