@@ -402,12 +402,13 @@ void TListDataDlg::SyncStrip()
             same = combo->itemData(item).value<quintptr>() == quintptr(strip.Items()[item]);
         if (!same) {
             combo->clear();
-            for (int item = 0; item < strip.Items().size(); ++item) {
-                const TSelCol* col = strip.Items()[item];
+            for (const TSelCol* col : strip.Items())
                 combo->addItem(col->Caption, QVariant::fromValue(quintptr(col)));
-                if (const std::optional<quint32> color = TMappingStrip::ItemColor(*col))
-                    combo->setItemData(item, ToColor(*color), Qt::ForegroundRole);
-            }
+        }
+        // A load mode may make a column required: the colours follow.
+        for (int item = 0; item < strip.Items().size(); ++item) {
+            const std::optional<quint32> color = TMappingStrip::ItemColor(*strip.Items()[item]);
+            combo->setItemData(item, color ? QVariant(ToColor(*color)) : QVariant(), Qt::ForegroundRole);
         }
         combo->setCurrentIndex(strip.Selected(i));
     }

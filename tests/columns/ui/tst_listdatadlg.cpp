@@ -2,6 +2,7 @@
 #include "app/sqltext.h"
 #include "columns/listrecord.h"
 #include "columns/selcols.h"
+#include "columns/ui/detaillistdatadlg.h"
 #include "columns/ui/listdatadlg.h"
 #include "columns/ui/newprecoldlg.h"
 #include "loaders/listkinds.h"
@@ -282,6 +283,31 @@ private Q_SLOTS:
         dialog.DeleteAction()->trigger();
         QCOMPARE(dialog.ConstantsView()->topLevelItemCount(), 0);
         QCOMPARE(dialog.MappingCombo(1)->currentText(), u"Производитель"_s);
+    }
+
+    // The nomenclature dialog shows and stores the unit of the file's weights.
+    void weightUnits()
+    {
+        session_->IM_Base = db_->shopDatabase();
+        const int file = insert(u"INSERT INTO datafile (filename) VALUES (%1)"_s.arg(SqlQuote(Sheets())));
+        const int list = insert(u"INSERT INTO detaillist (datafile_id, tablename, weight_units, col_detail_code, "
+                                "col_producer) VALUES (%1, %2, 1000, 'F1', 'F2')"_s.arg(file)
+                                    .arg(SqlQuote(FirstSheet(Sheets()))));
+        record_.Load(check_, u"detaillist"_s, u"detaillist_id"_s, list,
+                     FindListKind(TListKindId::Nomenclature)->extraSelect(*session_, list));
+        loader_ = FindListKind(TListKindId::Nomenclature)->create(&record_, std::make_unique<TFileData>(Sheets(), QVariant()));
+        loader_->LoadSettings();
+        TDetaillistDataDlg dialog(check_, true);
+        dialog.Bind(loader_.get());
+        dialog.Prepare();
+        QCOMPARE(dialog.WeightUnits()->currentText(), u"г."_s);
+        dialog.WeightUnits()->setCurrentIndex(dialog.WeightUnits()->findText(u"Кг."_s));
+        dialog.Apply();
+        loader_->SaveSettings();
+        record_.Post(check_);
+        QCOMPARE(value(u"SELECT weight_units FROM detaillist"_s), u"1"_s);
+        TDetaillistDataDlg plain(check_, false);
+        QVERIFY(plain.WeightUnits()->isHidden());
     }
 
     // A producer picked in the dictionary is the constant's value, not yet the column's.

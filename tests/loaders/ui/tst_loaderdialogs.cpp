@@ -86,6 +86,9 @@ private Q_SLOTS:
         QVERIFY(!byArticle.contains(u"Производитель"_s));
         QVERIFY(!byArticle.contains(u"Группа скидок"_s));
         QVERIFY(byArticle.contains(u"Артикул от поставщика"_s));
+        const QComboBox* strip = dialog.MappingCombo(0);
+        QCOMPARE(strip->itemData(strip->findText(u"Артикул от поставщика"_s), Qt::ForegroundRole).value<QColor>(),
+                 QColor(Qt::blue));
         QCOMPARE(dialog.MappingCombo(0)->currentText(), u"Нет"_s);
         // The article and the provider are required now.
         QVERIFY(!dialog.OkBtn()->isEnabled());
