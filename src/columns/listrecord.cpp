@@ -3,6 +3,8 @@
 #include "app/dbconnection.h"
 #include "app/sqltext.h"
 
+#include <QStringList>
+
 namespace velmar {
 
 void TListRecord::Load(TDbConnection& connection, const QString& table, const QString& idColumn,
@@ -17,17 +19,46 @@ void TListRecord::Load(TDbConnection& connection, const QString& table, const QS
     for (int i = 0; i < row.ColumnCount(); ++i)
         fields.append({row.ColumnNames()[i], row.Text(i), row.IsNull(i), true, false});
 
-    if (!extraSelect.isEmpty()) {
-        TDbQuery extra = connection.Query(extraSelect);
-        if (extra.Next()) {
-            for (int i = 0; i < extra.ColumnCount(); ++i)
-                fields.append({extra.ColumnNames()[i], extra.Text(i), extra.IsNull(i), false, false});
-        }
-    }
+    fields += ExtraFields(connection, extraSelect);
 
     table_ = table;
     idColumn_ = idColumn;
     id_ = id;
+    new_ = false;
+    extraSelect_ = extraSelect;
+    fields_ = std::move(fields);
+}
+
+QList<TListRecord::Field> TListRecord::ExtraFields(TDbConnection& connection, const QString& extraSelect)
+{
+    QList<Field> fields;
+    if (extraSelect.isEmpty())
+        return fields;
+    // Always one row, NULLs when the query has none: a result without rows names no columns.
+    TDbQuery extra = connection.Query(QStringLiteral("SELECT x.* FROM (SELECT 1) one LEFT JOIN (") + extraSelect +
+                                      QStringLiteral(") x ON 1 = 1"));
+    if (extra.Next()) {
+        for (int i = 0; i < extra.ColumnCount(); ++i)
+            fields.append({extra.ColumnNames()[i], extra.Text(i), extra.IsNull(i), false, false});
+    }
+    return fields;
+}
+
+void TListRecord::LoadNew(TDbConnection& connection, const QString& table, const QString& idColumn,
+                          const QString& extraSelect)
+{
+    QList<Field> fields;
+    for (TDbQuery columns = connection.Query(QStringLiteral("SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE "
+                                                           "TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ") +
+                                            SqlQuote(table) + QStringLiteral(" ORDER BY ORDINAL_POSITION"));
+         columns.Next();)
+        fields.append({columns.Text(0), QString(), true, true, false});
+    fields += ExtraFields(connection, extraSelect);
+
+    table_ = table;
+    idColumn_ = idColumn;
+    id_ = 0;
+    new_ = true;
     extraSelect_ = extraSelect;
     fields_ = std::move(fields);
 }
@@ -100,6 +131,29 @@ bool TListRecord::IsModified() const
 
 void TListRecord::Post(TDbConnection& connection)
 {
+    if (new_) {
+        QStringList names;
+        QStringList values;
+        for (const Field& f : std::as_const(fields_)) {
+            if (f.modified && f.name.compare(idColumn_, Qt::CaseInsensitive) != 0) {
+                names << SqlIdentifier(f.name);
+                values << (f.null ? QStringLiteral("NULL") : SqlQuote(f.value));
+            }
+        }
+        connection.Execute(QStringLiteral("INSERT INTO ") + table_ + QStringLiteral(" (") +
+                           names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+                           values.join(QStringLiteral(", ")) + QLatin1Char(')'));
+        id_ = connection.QueryValue(QStringLiteral("SELECT LAST_INSERT_ID()")).value_or(QString()).toLongLong();
+        new_ = false;
+        for (Field& f : fields_) {
+            f.modified = false;
+            if (f.name.compare(idColumn_, Qt::CaseInsensitive) == 0) {
+                f.value = QString::number(id_);
+                f.null = false;
+            }
+        }
+        return;
+    }
     QString assignments;
     for (const Field& f : std::as_const(fields_)) {
         if (!f.modified)

@@ -18,6 +18,12 @@ public:
     void Load(TDbConnection& connection, const QString& table, const QString& idColumn,
               qint64 id, const QString& extraSelect = QString());
 
+    // A row not stored yet: every column of the table NULL, and the extra query's fields
+    // (NULL when it returns no row). Post inserts it and reads its id back.
+    void LoadNew(TDbConnection& connection, const QString& table, const QString& idColumn,
+                 const QString& extraSelect = QString());
+    bool IsNew() const { return new_; }
+
     // Reads the same row again, with the same extra fields.
     void Reload(TDbConnection& connection);
 
@@ -36,7 +42,8 @@ public:
     void Set(const QString& name, qint64 value);
 
     bool IsModified() const;
-    // Writes the changed columns back in one UPDATE; nothing when none changed.
+    // Writes the changed columns back in one UPDATE; nothing when none changed. A new row is
+    // inserted with the columns set (the server's defaults for the others) and gets its id.
     void Post(TDbConnection& connection);
 
 private:
@@ -49,10 +56,12 @@ private:
     };
     qsizetype IndexOf(const QString& name) const;  // -1 when there is none
     qsizetype Checked(const QString& name) const;  // throws for an unknown name
+    static QList<Field> ExtraFields(TDbConnection& connection, const QString& extraSelect);
 
     QString table_;
     QString idColumn_;
     qint64 id_ = 0;
+    bool new_ = false;
     QString extraSelect_;
     QList<Field> fields_;
 };

@@ -100,6 +100,35 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(TDbError, r.Post(conn_));
         QVERIFY(r.IsModified());
     }
+
+    // A new row is inserted with what was set and the server's defaults, its id read back;
+    // later changes update that row.
+    void newRowIsInsertedOnPost()
+    {
+        TListRecord r;
+        r.LoadNew(conn_, u"pricelist"_s, u"pricelist_id"_s,
+                  u"SELECT p.prd_name AS PRD_NAME FROM pricelist l LEFT JOIN producers p ON p.prd_id = l.prd_id"
+                  " WHERE l.pricelist_id = 0"_s);
+        QVERIFY(r.IsNew());
+        QVERIFY(r.IsNull(u"PRD_NAME"_s));
+        QVERIFY(r.IsNull(u"col_detail_code"_s));
+        r.Set(u"datafile_id"_s, qint64(7));
+        r.Set(u"prd_id"_s, qint64(1));
+        r.Set(u"for_producer"_s, qint64(0));
+        r.Set(u"name"_s, u"Новый 'прайс'"_s);
+        r.Post(conn_);
+        QVERIFY(!r.IsNew());
+        QVERIFY(r.Id() > id_);
+        QCOMPARE(r.Int(u"pricelist_id"_s), r.Id());
+        const QString id = QString::number(r.Id());
+        QCOMPARE(conn_.QueryValue(u"SELECT CONCAT_WS('|', datafile_id, prd_id, for_producer, name, is_enabled, "
+                                  "load_mode) FROM pricelist WHERE pricelist_id = "_s + id),
+                 u"7|1|0|Новый 'прайс'|1|0"_s);
+        r.Set(u"tablename"_s, u"Лист1$"_s);
+        r.Post(conn_);
+        QCOMPARE(conn_.QueryValue(u"SELECT COUNT(*) FROM pricelist"_s), u"2"_s);
+        QCOMPARE(conn_.QueryValue(u"SELECT tablename FROM pricelist WHERE pricelist_id = "_s + id), u"Лист1$"_s);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestListRecord)

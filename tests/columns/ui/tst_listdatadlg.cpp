@@ -1,0 +1,340 @@
+#include "app/dbsession.h"
+#include "app/sqltext.h"
+#include "columns/listrecord.h"
+#include "columns/selcols.h"
+#include "columns/ui/detaillistdatadlg.h"
+#include "columns/ui/listdatadlg.h"
+#include "columns/ui/newprecoldlg.h"
+#include "loaders/listkinds.h"
+#include "loaders/pricelistdata.h"
+#include "loading/loadjob.h"
+#include "sources/filedata.h"
+#include "../../app/ui/desktest.h"
+#include "../../dictionaries/ui/modal.h"
+
+#include <QAction>
+#include <QFile>
+#include <QComboBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTest>
+#include <QTreeWidget>
+
+using namespace velmar;
+using namespace Qt::StringLiterals;
+using velmar::test::DeskTest;
+using velmar::test::WhenShown;
+
+class TestListDataDlg : public DeskTest {
+    Q_OBJECT
+
+    TListRecord record_;
+    std::unique_ptr<TListData> loader_;
+
+    QString Sheets() { return QStringLiteral(VELMAR_TEST_DATA_DIR "/prices.xlsx"); }
+    static QString FirstSheet(const QString& file) { return TFileData(file, {}).FillTableNames({})->items[0].providerName; }
+
+    // A price list of a data file; set: more columns of the list ("col_producer = 'F1'").
+    int AddPriceList(const QString& file, const QString& table, const QString& set = {})
+    {
+        const int fileId = insert(u"INSERT INTO datafile (filename) VALUES (%1)"_s.arg(SqlQuote(file)));
+        const int list = insert(u"INSERT INTO pricelist (datafile_id, name, tablename, prd_id, for_producer) "
+                                "VALUES (%1, 'Прайс', %2, 1, 0)"_s.arg(fileId)
+                                    .arg(SqlQuote(table)));
+        if (!set.isEmpty())
+            check_.Execute(u"UPDATE pricelist SET "_s + set + u" WHERE pricelist_id = "_s + QString::number(list));
+        return list;
+    }
+    TPricelistData& OpenPriceList(int list)
+    {
+        const std::optional<TListKind> kind = FindListKind(TListKindId::Price);
+        record_.Load(check_, u"pricelist"_s, u"pricelist_id"_s, list, kind->extraSelect(*session_, list));
+        const QString file = value(u"SELECT f.filename FROM datafile f JOIN pricelist l ON l.datafile_id = "
+                                   "f.datafile_id WHERE l.pricelist_id = "_s +
+                                   QString::number(list));
+        loader_ = std::make_unique<TPricelistData>(&record_, std::make_unique<TFileData>(file, QVariant()));
+        loader_->LoadSettings();
+        return static_cast<TPricelistData&>(*loader_);
+    }
+    QString Stored(int list, const QString& columns)
+    {
+        return value(u"SELECT CONCAT_WS('|', "_s + columns + u") FROM pricelist WHERE pricelist_id = "_s +
+                     QString::number(list));
+    }
+    static void Choose(QComboBox* combo, const QString& caption)
+    {
+        const int item = combo->findText(caption);
+        QVERIFY2(item >= 0, qPrintable(caption));
+        combo->setCurrentIndex(item);
+        Q_EMIT combo->activated(item);
+    }
+    QStringList BoxTexts() const
+    {
+        QStringList texts;
+        for (const auto& box : prompts_->boxes)
+            texts << box.text;
+        return texts;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(SetUpProcess()); }
+    void init() { SetUp(); }
+    void cleanup()
+    {
+        loader_.reset();
+        TearDown();
+    }
+
+    // The operator maps a sheet: a descriptor chosen above another column leaves the first
+    // one, the header rows are painted, "OK" waits for the code and the producer.
+    void mapsASheet()
+    {
+        const int list = AddPriceList(Sheets(), FirstSheet(Sheets()), u"col_detail_code = 'F3'"_s);
+        TPricelistData& loader = OpenPriceList(list);
+        TListDataDlg dialog(check_);
+        bool checked = false;
+        auto watch = WhenShown<TListDataDlg>([&](TListDataDlg* d) {
+            QVERIFY(d->PreviewShown());
+            QCOMPARE(d->Preview()->model()->rowCount(), 9);
+            QCOMPARE(d->MappingCombo(2)->currentText(), u"Код детали"_s);
+            Choose(d->MappingCombo(4), u"Код детали"_s);
+            QCOMPARE(d->MappingCombo(2)->currentText(), u"Нет"_s);
+            QCOMPARE(d->MappingCombo(4)->currentText(), u"Код детали"_s);
+            QVERIFY(!d->OkBtn()->isEnabled());
+            Choose(d->MappingCombo(0), u"Производитель"_s);
+            QVERIFY(d->OkBtn()->isEnabled());
+
+            d->findChild<QSpinBox*>(u"seSkipRows"_s)->setValue(2);
+            const QAbstractItemModel* rows = d->Preview()->model();
+            QCOMPARE(rows->index(0, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(Qt::yellow));
+            QCOMPARE(rows->index(1, 3).data(Qt::BackgroundRole).value<QColor>(), QColor(Qt::yellow));
+            QVERIFY(!rows->index(2, 0).data(Qt::BackgroundRole).isValid());
+            // Mandatory descriptors are listed in blue.
+            const QComboBox* strip = d->MappingCombo(1);
+            QCOMPARE(strip->itemData(strip->findText(u"Код детали"_s), Qt::ForegroundRole).value<QColor>(),
+                     QColor(Qt::blue));
+            checked = true;
+            QTest::keyClick(d, Qt::Key_Return);
+        });
+        QCOMPARE(EditListData(dialog, loader), int(QDialog::Accepted));
+        QVERIFY(checked);
+        record_.Post(check_);
+        QCOMPARE(Stored(list, u"col_detail_code, col_producer, skipstr_num, for_producer"_s), u"F5|F1|2|0"_s);
+    }
+
+    // Rows to skip are for sheets and text files: other files hide the spin and store 0.
+    void headerRowsByFileKind_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("xlsx") << Sheets() << true << u"3"_s;
+        QTest::newRow("dbf") << QStringLiteral(VELMAR_TEST_DATA_DIR "/dbf/price1251.dbf") << false << u"0"_s;
+        QTest::newRow("mdb") << QStringLiteral(VELMAR_TEST_DATA_DIR "/access/V1997-test.mdb") << false << u"0"_s;
+    }
+    void headerRowsByFileKind()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, shown);
+        QFETCH(QString, stored);
+        const int list = AddPriceList(file, FirstSheet(file), u"skipstr_num = 3"_s);
+        TPricelistData& loader = OpenPriceList(list);
+        TListDataDlg dialog(check_);
+        auto watch = WhenShown<TListDataDlg>([&](TListDataDlg* d) {
+            QVERIFY(d->PreviewShown());
+            QCOMPARE(d->findChild<QSpinBox*>(u"seSkipRows"_s)->isVisible(), shown);
+            QTest::keyClick(d, Qt::Key_Escape);
+        });
+        QCOMPARE(EditListData(dialog, loader), int(QDialog::Rejected));
+        // Saved as the dialog stands.
+        dialog.Apply();
+        loader.SaveSettings();
+        record_.Post(check_);
+        QCOMPARE(Stored(list, u"skipstr_num"_s), stored);
+    }
+
+    // A file that is not named or not there: told, and nothing opens.
+    void missingFile_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("blank name") << u"  "_s << u"Не задан рабочий файл."_s;
+        QTest::newRow("not there") << u"/nonexistent/прайс.xlsx"_s
+                                   << u"Файл `/nonexistent/прайс.xlsx` не существует. Возможно изменился путь к "
+                                      "файлу. Отредактируйте положение файла и повторите попытку."_s;
+    }
+    void missingFile()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, text);
+        TPricelistData& loader = OpenPriceList(AddPriceList(file, u"Прайс$"_s));
+        TListDataDlg dialog(check_);
+        prompts_->boxes.clear();
+        QCOMPARE(EditListData(dialog, loader), int(QDialog::Rejected));
+        QCOMPARE(BoxTexts(), QStringList{text});
+        QVERIFY(prompts_->boxes.first().caption.startsWith(u"Ошибка! "_s));
+    }
+
+    // A sheet that cannot be opened hides the preview and keeps the mapping as stored.
+    void brokenSheetKeepsTheMapping()
+    {
+        const int list = AddPriceList(Sheets(), u"Нет такого$"_s, u"col_detail_code = 'F3', col_producer = 'F1', "
+                                                                  "col_price_prov = 'F4'"_s);
+        TPricelistData& loader = OpenPriceList(list);
+        TListDataDlg dialog(check_);
+        prompts_->boxes.clear();
+        auto watch = WhenShown<TListDataDlg>([&](TListDataDlg* d) {
+            QVERIFY(!d->PreviewShown());
+            QVERIFY(!d->findChild<QWidget*>(u"PreviewArea"_s)->isVisible());
+            QTest::keyClick(d, Qt::Key_Return);
+        });
+        QCOMPARE(EditListData(dialog, loader), int(QDialog::Accepted));
+        QCOMPARE(prompts_->boxes.size(), 1);
+        QVERIFY(prompts_->boxes.first().text.startsWith(u"Таблица (лист) не открывается!\n\n"_s));
+        QVERIFY(prompts_->boxes.first().caption.startsWith(u"Предупреждение"_s));
+        record_.Post(check_);
+        QCOMPARE(Stored(list, u"col_detail_code, col_producer, col_price_prov, tablename"_s),
+                 u"F3|F1|F4|Нет такого$"_s);
+    }
+
+    // A table whose name is wider than the list's column is refused, not cut.
+    void tooLongTableNameIsRefused()
+    {
+        const QString name = QString(47, u'п') + u".dbf"_s;
+        const QString file = files_->filePath(name);
+        QVERIFY(QFile::copy(QStringLiteral(VELMAR_TEST_DATA_DIR "/dbf/price1251.dbf"), file));
+        TPricelistData& loader = OpenPriceList(AddPriceList(file, name));
+        TListDataDlg dialog(check_);
+        prompts_->boxes.clear();
+        bool stayed = false;
+        auto watch = WhenShown<TListDataDlg>([&](TListDataDlg* d) {
+            QVERIFY(d->PreviewShown());
+            Choose(d->MappingCombo(0), u"Код детали"_s);
+            Choose(d->MappingCombo(1), u"Производитель"_s);
+            QVERIFY(d->OkBtn()->isEnabled());
+            d->OkBtn()->click();
+            stayed = d->isVisible();
+            d->reject();
+        });
+        QCOMPARE(EditListData(dialog, loader), int(QDialog::Rejected));
+        QVERIFY(stayed);
+        QCOMPARE(BoxTexts(), QStringList{u"Имя таблицы (листа) \""_s + name +
+                                         u"\" длиннее 50 знаков и не может быть сохранено. Переименуйте лист или файл."_s});
+    }
+
+    // A producer found by part code: the view names the look-up, the list stores the
+    // constant, its placeholder producer and the mode; "OK" waits for the code column.
+    void constantProducerWithLookupMode()
+    {
+        check_.Execute(u"INSERT INTO producers (prd_id, prd_name, unknown) VALUES (1, 'Неизвестный', 1), "
+                       "(5, 'AJUSA', 0)"_s);
+        const int list = AddPriceList(Sheets(), FirstSheet(Sheets()));
+        TPricelistData& loader = OpenPriceList(list);
+        TListDataDlg dialog(check_);
+        dialog.Bind(&loader);
+        dialog.Prepare();
+        QVERIFY(!dialog.OkBtn()->isEnabled());
+        auto watch = WhenShown<TNewPreColDlg>([](TNewPreColDlg* d) {
+            QCOMPARE(d->ColumnCombo()->currentText(), u"Производитель"_s);
+            QVERIFY(d->ModeCombo()->isVisible());
+            QCOMPARE(d->focusWidget(), d->ValueCombo());
+            d->ModeCombo()->setCurrentIndex(2);
+            QVERIFY(!d->ValueCombo()->isEnabled());
+            QCOMPARE(d->ValueCombo()->currentIndex(), 0);
+            d->OkBtn()->click();
+        });
+        dialog.AddAction()->trigger();
+        QTreeWidget* view = dialog.ConstantsView();
+        QCOMPARE(view->topLevelItemCount(), 1);
+        QCOMPARE(view->topLevelItem(0)->text(0), u"Производитель"_s);
+        QCOMPARE(view->topLevelItem(0)->text(1), u"Найти по артикулу среди не ОЕМ-производителей"_s);
+        // The producer leaves the drop-downs.
+        QCOMPARE(dialog.MappingCombo(0)->findText(u"Производитель"_s), -1);
+        QVERIFY(!dialog.OkBtn()->isEnabled());
+        Choose(dialog.MappingCombo(2), u"Код детали"_s);
+        QVERIFY(dialog.OkBtn()->isEnabled());
+        dialog.Apply();
+        loader.SaveSettings();
+        record_.Post(check_);
+        QCOMPARE(Stored(list, u"for_producer, prd_id, UseOEM, col_detail_code"_s), u"1|1|2|F3"_s);
+    }
+
+    // "Отмена" in the constant dialog changes nothing, the look-up mode included; a deleted
+    // constant gives the mapped producer back to its column.
+    void constantDialogCancelAndDelete()
+    {
+        check_.Execute(u"INSERT INTO producers (prd_id, prd_name) VALUES (5, 'BOSCH')"_s);
+        const int list = AddPriceList(Sheets(), FirstSheet(Sheets()),
+                                      u"for_producer = 1, prd_id = 5, UseOEM = 2, col_producer = 'F2'"_s);
+        TPricelistData& loader = OpenPriceList(list);
+        TListDataDlg dialog(check_);
+        dialog.Bind(&loader);
+        dialog.Prepare();
+        auto watch = WhenShown<TNewPreColDlg>([](TNewPreColDlg* d) {
+            QCOMPARE(d->ModeCombo()->currentIndex(), 2);
+            d->ModeCombo()->setCurrentIndex(0);
+            QTest::keyClick(d, Qt::Key_Escape);
+        });
+        dialog.EditAction()->trigger();
+        QCOMPARE(loader.ProducerColumn->OemMode, 2);
+        QCOMPARE(dialog.ConstantsView()->topLevelItem(0)->text(1), u"Найти по артикулу среди не ОЕМ-производителей"_s);
+        QCOMPARE(dialog.MappingCombo(1)->currentText(), u"Нет"_s);
+        dialog.DeleteAction()->trigger();
+        QCOMPARE(dialog.ConstantsView()->topLevelItemCount(), 0);
+        QCOMPARE(dialog.MappingCombo(1)->currentText(), u"Производитель"_s);
+    }
+
+    // The nomenclature dialog shows and stores the unit of the file's weights.
+    void weightUnits()
+    {
+        session_->IM_Base = db_->shopDatabase();
+        const int file = insert(u"INSERT INTO datafile (filename) VALUES (%1)"_s.arg(SqlQuote(Sheets())));
+        const int list = insert(u"INSERT INTO detaillist (datafile_id, tablename, weight_units, col_detail_code, "
+                                "col_producer) VALUES (%1, %2, 1000, 'F1', 'F2')"_s.arg(file)
+                                    .arg(SqlQuote(FirstSheet(Sheets()))));
+        record_.Load(check_, u"detaillist"_s, u"detaillist_id"_s, list,
+                     FindListKind(TListKindId::Nomenclature)->extraSelect(*session_, list));
+        loader_ = FindListKind(TListKindId::Nomenclature)->create(&record_, std::make_unique<TFileData>(Sheets(), QVariant()));
+        loader_->LoadSettings();
+        TDetaillistDataDlg dialog(check_, true);
+        dialog.Bind(loader_.get());
+        dialog.Prepare();
+        QCOMPARE(dialog.WeightUnits()->currentText(), u"г."_s);
+        dialog.WeightUnits()->setCurrentIndex(dialog.WeightUnits()->findText(u"Кг."_s));
+        dialog.Apply();
+        loader_->SaveSettings();
+        record_.Post(check_);
+        QCOMPARE(value(u"SELECT weight_units FROM detaillist"_s), u"1"_s);
+        TDetaillistDataDlg plain(check_, false);
+        QVERIFY(plain.WeightUnits()->isHidden());
+    }
+
+    // A producer picked in the dictionary is the constant's value, not yet the column's.
+    void pickedProducerIsChosen()
+    {
+        check_.Execute(u"INSERT INTO producers (prd_id, prd_name) VALUES (7, 'MANN')"_s);
+        TPricelistData& loader = OpenPriceList(AddPriceList(Sheets(), FirstSheet(Sheets())));
+        TNewPreColDlg dialog(check_);
+        dialog.SetProducerPicker([this](QWidget*) {
+            check_.Execute(u"INSERT INTO producers (prd_id, prd_name) VALUES (8, 'Новый')"_s);
+            TProducer p;
+            p.prd_id = 8;
+            p.prd_name = u"Новый"_s;
+            return std::optional<TProducer>(p);
+        });
+        dialog.Fill(loader, loader.ProducerColumn);
+        QVERIFY(!dialog.PickBtn()->isEnabled());  // only for the full operator
+        dialog.SetAllMode(true);
+        dialog.Fill(loader, loader.ProducerColumn);
+        dialog.PickBtn()->click();
+        QCOMPARE(dialog.ValueCombo()->currentText(), u"Новый"_s);
+        QVERIFY(loader.ProducerColumn->ConstantId != u"8"_s);
+        dialog.Store();
+        QCOMPARE(loader.ProducerColumn->ConstantId, u"8"_s);
+        QVERIFY(loader.ProducerColumn->UseConstant);
+    }
+};
+
+QTEST_MAIN(TestListDataDlg)
+#include "tst_listdatadlg.moc"
