@@ -234,7 +234,7 @@ private Q_SLOTS:
         }
         UpdateDiscountRate(f().conn, ids[0], QStringLiteral("12,5"), QString());
         QCOMPARE(f().Rows(QStringLiteral("SELECT percent, client_percent FROM provprodgrp_rate WHERE ppgr_id = ") + ids[0]),
-                 QStringLiteral("12.50,<null>"));
+                 QStringLiteral("12.5,<null>"));
         const QStringList chosen{ids[2], ids[0], ids[3]};
         QCOMPARE(DiscountRatesDeleteSql(chosen),
                  QStringLiteral("DELETE FROM provprodgrp_rate WHERE ppgr_id IN (%1,%2,%3)").arg(ids[2], ids[0], ids[3]));

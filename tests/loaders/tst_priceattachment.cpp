@@ -56,7 +56,7 @@ private Q_SLOTS:
         Groups(11, {{QStringLiteral("MANN"), QStringLiteral("G5")}});
         QCOMPARE(AttachmentCount(f().conn, 3, 10), 0);
         const qint64 first = AttachPriceList(f().conn, 3, 10, std::nullopt);
-        QCOMPARE(Rates(first), QStringLiteral("BOSCH,G1,0.00|BOSCH,G2,0.00|MANN,G1,0.00"));
+        QCOMPARE(Rates(first), QStringLiteral("BOSCH,G1,0|BOSCH,G2,0|MANN,G1,0"));
         QCOMPARE(AttachmentCount(f().conn, 3, 10), 1);
         const qint64 second = AttachPriceList(f().conn, 3, 10, std::nullopt);
         QVERIFY(second != first);

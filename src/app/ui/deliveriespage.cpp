@@ -348,6 +348,8 @@ QWidget* TDeliveriesPage::BuildTerms()
     QComboBox* conditionBox = LookupBox(QStringLiteral("DLV_NAME"), QStringLiteral("dlv_id"),
                                         data_.deliveryConditions, QStringLiteral("dlv_id"), QStringLiteral("name"));
     conditionBox->setParent(condition);
+    conditionBox_ = conditionBox;
+    conditionBox->installEventFilter(this);
     chooseCondition_ = new QToolButton(condition);
     chooseCondition_->setObjectName(QStringLiteral("ChooseCondition"));
     chooseCondition_->setText(QStringLiteral("..."));
@@ -544,6 +546,15 @@ void TDeliveriesPage::SaveTerms()
     if (data_.PostTerms())
         form_.Session().Connection().Execute(QStringLiteral("commit"));
     LoadTerms();
+}
+
+bool TDeliveriesPage::eventFilter(QObject* watched, QEvent* event)
+{
+    // Opening the condition list reads the conditions again first (the dictionary may have
+    // changed them).
+    if (watched == conditionBox_ && event->type() == QEvent::MouseButtonPress && data_.deliveryConditions.IsOpen())
+        data_.deliveryConditions.Refresh();
+    return QWidget::eventFilter(watched, event);
 }
 
 QStringList TDeliveriesPage::SelectedRates() const

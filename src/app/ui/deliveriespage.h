@@ -45,6 +45,9 @@ public:
     // "Сохранить".
     void SaveTerms();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void Build();
     QWidget* BuildTerms();
@@ -67,6 +70,7 @@ private:
     QWidget* termsPanel_ = nullptr;
     QToolButton* chooseCondition_ = nullptr;
     QComboBox* stockBox_ = nullptr;
+    QComboBox* conditionBox_ = nullptr;
     QPlainTextEdit* conditionText_ = nullptr;
     QPushButton* saveBtn_ = nullptr;
 

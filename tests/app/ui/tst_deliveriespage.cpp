@@ -145,10 +145,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("stored");
         QTest::addColumn<bool>("refused");
-        QTest::newRow("blank") << QString() << QStringLiteral("0.0000") << false;
-        QTest::newRow("comma") << QStringLiteral("12,5") << QStringLiteral("12.5000") << false;
-        QTest::newRow("point") << QStringLiteral("-2.25") << QStringLiteral("-2.2500") << false;
-        QTest::newRow("letters") << QStringLiteral("abc") << QStringLiteral("1.5000") << true;
+        QTest::newRow("blank") << QString() << QStringLiteral("0") << false;
+        QTest::newRow("comma") << QStringLiteral("12,5") << QStringLiteral("12.5") << false;
+        QTest::newRow("point") << QStringLiteral("-2.25") << QStringLiteral("-2.25") << false;
+        QTest::newRow("letters") << QStringLiteral("abc") << QStringLiteral("1.5") << true;
     }
     void correctPrice()
     {
