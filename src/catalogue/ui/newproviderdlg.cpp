@@ -182,7 +182,9 @@ void TNewProviderDlg::Store(TDataSet& set)
     TNewForm::Store(set);
     DefaultCurrency();
     set.SetValue(QStringLiteral("grpprov_id"), group_->currentData());
-    set.SetValue(QStringLiteral("currency_id"), currency_->currentData());
+    // An empty currency is the first one, whether the list holds it or not.
+    set.SetValue(QStringLiteral("currency_id"),
+                 currency_->currentText().trimmed().isEmpty() ? QVariant(QStringLiteral("1")) : currency_->currentData());
     set.SetValue(QStringLiteral("prv_sts_id"), style_->currentData());
     set.SetValue(QStringLiteral("dlv_id"), condition_->currentData());
 }

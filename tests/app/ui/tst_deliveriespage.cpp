@@ -159,7 +159,7 @@ private Q_SLOTS:
         OpenForm();
         Type(QStringLiteral("correct_price"), typed);
         prompts_->boxes.clear();
-        QTest::mouseClick(page_->TermsPanel()->findChild<QPushButton*>(QStringLiteral("SaveTermsBtn")), Qt::LeftButton);
+        page_->TermsPanel()->findChild<QPushButton*>(QStringLiteral("SaveTermsBtn"))->click();
         QCOMPARE(value(QStringLiteral("SELECT correct_price FROM providers_prices ORDER BY providers_prices_id LIMIT 1")),
                  stored);
         QCOMPARE(prompts_->boxes.size(), refused ? 1 : 0);

@@ -134,7 +134,7 @@ private Q_SLOTS:
         });
         QVERIFY(form_->Commands().Run(cmd::Edit));
         QCOMPARE(value(QStringLiteral("SELECT CONCAT(IFNULL(dlv_id, '<null>'), ' ', prv_phone) FROM provider")),
-                 stored.arg(condition));
+                 ok ? stored : stored.arg(condition));
     }
 
     // A provider named in shop documents is not deleted; one that is not goes with its customer.
