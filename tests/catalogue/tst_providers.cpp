@@ -3,6 +3,7 @@
 #include "app/dataset.h"
 #include "app/editrecordindialog.h"
 #include "catalogue/providercustomer.h"
+#include "catalogue/statestyle.h"
 #include "deliveryfixture.h"
 #include "recordingprompts.h"
 
@@ -198,6 +199,38 @@ private Q_SLOTS:
                                                    "прервана!"));
         QCOMPARE(ProviderDeleteQuestion(QStringLiteral(" O'Neil ")),
                  QStringLiteral("Вы уверены, что хотите удалить \nпоставщика \"O'Neil\"?"));
+    }
+
+    // A web style is drawn as the shop shows it: bold, its text and background colours.
+    void webStyleLook_data()
+    {
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<bool>("bold");
+        QTest::addColumn<QString>("text");        // #rrggbb, empty: the window's own
+        QTest::addColumn<QString>("background");
+        QTest::newRow("bold red") << QStringLiteral("font-weight: bold; color: #FF0000") << true
+                                  << QStringLiteral("ff0000") << QString();
+        QTest::newRow("lime background") << QStringLiteral("background: lightgreen") << false << QString()
+                                         << QStringLiteral("00ff00");
+        QTest::newRow("blue on yellow") << QStringLiteral("color: #0000FF; background: lightyellow") << false
+                                        << QStringLiteral("0000ff") << QStringLiteral("ffff00");
+        QTest::newRow("named colour kept") << QStringLiteral("color: red") << false << QString() << QString();
+        QTest::newRow("no blank after the colon") << QStringLiteral("color:#00FF00") << false << QString() << QString();
+        QTest::newRow("lower-case digits") << QStringLiteral("color: #ff0000") << false << QString() << QString();
+    }
+    void webStyleLook()
+    {
+        QFETCH(QString, style);
+        QFETCH(bool, bold);
+        QFETCH(QString, text);
+        QFETCH(QString, background);
+        const auto hex = [](const std::optional<unsigned>& c) {
+            return c ? QStringLiteral("%1").arg(*c, 6, 16, QLatin1Char('0')) : QString();
+        };
+        const TStateStyleLook look = StateStyleLook(style);
+        QCOMPARE(look.bold, bold);
+        QCOMPARE(hex(look.text), text);
+        QCOMPARE(hex(look.background), background);
     }
 
     // The provider row and its customer go in one transaction: a refused provider delete
