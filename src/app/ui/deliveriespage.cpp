@@ -23,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
@@ -180,6 +181,8 @@ void TDeliveriesPage::Build()
     layout->addWidget(split);
 
     auto* left = new QWidget(split);
+    // Room for a provider's name and the filter's longest group.
+    left->setMinimumWidth(190);
     auto* leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(4, 4, 0, 0);
     leftLayout->addWidget(new QLabel(QStringLiteral("Фильтр по группе:"), left));
@@ -197,14 +200,20 @@ void TDeliveriesPage::Build()
     loadedPriceGrid_ = MakeGrid(attached, QStringLiteral("LoadedPriceGrid"), data_.attachedPrices,
                                 {{QStringLiteral("TABLENAME_FOR_VIEW"), QStringLiteral("Таблица (лист)"), 130},
                                  {QStringLiteral("name"), QStringLiteral("Комментарий"), 200},
-                                 {QStringLiteral("refresh_date"), QStringLiteral("Дата обновления"), 130},
+                                 {QStringLiteral("refresh_date"), QStringLiteral("Дата обновления"), 150},
                                  {QStringLiteral("filename"), QStringLiteral("Имя файла"), 200}});
     attached->addWidget(loadedPriceGrid_);
 
     termTabs_ = new QTabWidget(attached);
     termTabs_->setObjectName(QStringLiteral("TermTabs"));
     termsPanel_ = BuildTerms();
-    termTabs_->addTab(termsPanel_, QStringLiteral(" Условия поставки "));
+    // On a small screen the terms scroll instead of widening the window past it.
+    auto* termsScroll = new QScrollArea(termTabs_);
+    termsScroll->setObjectName(QStringLiteral("TermsScroll"));
+    termsScroll->setWidgetResizable(true);
+    termsScroll->setFrameShape(QFrame::NoFrame);
+    termsScroll->setWidget(termsPanel_);
+    termTabs_->addTab(termsScroll, QStringLiteral(" Условия поставки "));
     ratesGrid_ = new TRatesView(termTabs_);
     ratesGrid_->setObjectName(QStringLiteral("ProvProdGrpRateGrid"));
     const QList<TGridColumn> rateColumns{
@@ -250,7 +259,7 @@ QComboBox* TDeliveriesPage::LookupBox(const QString& name, const QString& field,
 {
     auto* box = new QComboBox(termsPanel_);
     box->setObjectName(name);
-    box->setMinimumWidth(150);
+    box->setMinimumWidth(120);
     lookups_.push_back({box, field, &source, keyField, textField});
     FillLookup(box);
     connect(box, &QComboBox::activated, this, [this, box, field] {
@@ -297,8 +306,8 @@ QWidget* TDeliveriesPage::BuildTerms()
     termsPanel_ = new QWidget(this);
     termsPanel_->setObjectName(QStringLiteral("TermsPanel"));
     auto* grid = new QGridLayout(termsPanel_);
-    grid->setContentsMargins(6, 6, 6, 6);
-    grid->setHorizontalSpacing(6);
+    grid->setContentsMargins(4, 4, 4, 4);
+    grid->setHorizontalSpacing(4);
     grid->setVerticalSpacing(4);
 
     const auto lookupRow = [&](int row, int column, const QString& caption, QComboBox* box, QToolButton* clear) {
@@ -367,22 +376,26 @@ QWidget* TDeliveriesPage::BuildTerms()
     conditionLine->addWidget(conditionBox, 1);
     conditionLine->addWidget(chooseCondition_);
     conditionLine->addWidget(clearCondition);
+    // Labels above their fields: the page stays narrow enough for a small screen.
     conditionGrid->addWidget(new QLabel(QStringLiteral("Наименование:"), condition), 0, 0);
-    conditionGrid->addLayout(conditionLine, 0, 1);
-    conditionGrid->addWidget(new QLabel(QStringLiteral("Формулировка условия:"), condition), 1, 0, Qt::AlignTop);
+    conditionGrid->addLayout(conditionLine, 1, 0);
+    conditionGrid->addWidget(new QLabel(QStringLiteral("Формулировка условия:"), condition), 2, 0);
     conditionText_ = new QPlainTextEdit(condition);
     conditionText_->setObjectName(QStringLiteral("DLV_TEXT"));
     conditionText_->setReadOnly(true);
-    conditionText_->setFixedHeight(conditionText_->fontMetrics().height() * 3 + 10);
-    conditionGrid->addWidget(conditionText_, 1, 1);
-    grid->addWidget(condition, 0, 2, 3, 2);
+    conditionText_->setFixedHeight(conditionText_->fontMetrics().height() * 2 + 12);
+    conditionGrid->addWidget(conditionText_, 3, 0);
+    auto* right = new QVBoxLayout;
+    right->setSpacing(4);
+    right->addWidget(condition);
+    auto* ratingGrid = new QGridLayout;
 
     // The ratings.
     const QStringList ratings{QStringLiteral("не задано"), QStringLiteral("0-30%"), QStringLiteral("30-50%"),
                               QStringLiteral("50-80%"), QStringLiteral("80-90%"), QStringLiteral("90-100%")};
     const std::pair<QString, QString> ratingRows[] = {{QStringLiteral("Оценка доставки:"), QStringLiteral("q_delivery")},
                                                       {QStringLiteral("Оценка наличия:"), QStringLiteral("q_remains")}};
-    int row = 3;
+    int row = 0;
     for (const auto& [caption, field] : ratingRows) {
         auto* box = new QComboBox(termsPanel_);
         box->setObjectName(field);
@@ -393,8 +406,8 @@ QWidget* TDeliveriesPage::BuildTerms()
             if (!loading_ && data_.terms.CurrentRow() >= 0)
                 data_.terms.SetValue(field, box->currentData());
         });
-        grid->addWidget(new QLabel(caption, termsPanel_), row, 2);
-        grid->addWidget(box, row, 3);
+        ratingGrid->addWidget(new QLabel(caption, termsPanel_), row, 0);
+        ratingGrid->addWidget(box, row, 1);
         ++row;
     }
 
@@ -419,18 +432,21 @@ QWidget* TDeliveriesPage::BuildTerms()
         line->setSpacing(2);
         line->addWidget(box, 1);
         line->addWidget(clear);
-        accessGrid->addLayout(line, accessRow, 1);
-        ++accessRow;
+        accessGrid->addLayout(line, accessRow + 1, 0);
+        accessRow += 2;
     }
-    grid->addWidget(access, 5, 2, 2, 2);
+    right->addLayout(ratingGrid);
+    right->addWidget(access);
 
     saveBtn_ = new QPushButton(QStringLiteral("Сохранить"), termsPanel_);
     saveBtn_->setObjectName(QStringLiteral("SaveTermsBtn"));
     connect(saveBtn_, &QPushButton::clicked, this, [this] { SaveTerms(); });
-    grid->addWidget(saveBtn_, 7, 3, Qt::AlignRight);
+    right->addStretch();
+    right->addWidget(saveBtn_, 0, Qt::AlignRight);
+    grid->addLayout(right, 0, 2, 8, 1);
     grid->setColumnStretch(1, 1);
-    grid->setColumnStretch(3, 1);
-    grid->setRowStretch(8, 1);
+    grid->setColumnStretch(2, 1);
+    grid->setRowStretch(7, 1);
     return termsPanel_;
 }
 
