@@ -4,6 +4,8 @@
 #include "app/dbsession.h"
 #include "app/maindata.h"
 #include "app/sqltext.h"
+#include "app/ui/automatizeoptionsdialog.h"
+#include "app/ui/automatizeparamscommand.h"
 #include "app/ui/commandset.h"
 #include "app/ui/deliveriespage.h"
 #include "app/ui/maincommands.h"
@@ -197,6 +199,18 @@ private Q_SLOTS:
         Answer({id::Ok});
         QVERIFY(form_->Commands().Run(cmd::Add));
         QCOMPARE(Data().attachedPrices.RowCount(), 2);
+
+        // The scheduled run of an attached list loads its price list.
+        QString offered;
+        {
+            auto watch = WhenShown<TfrmAutomatizeOptions>([&offered](TfrmAutomatizeOptions* dialog) {
+                for (const QLabel* label : dialog->findChildren<QLabel*>())
+                    offered += label->text();
+                dialog->reject();
+            });
+            RunAutomatizeParams(*form_, [] { return QString(); });
+        }
+        QVERIFY2(offered.contains(QStringLiteral("Прайса ( pricelist_id=%1 )").arg(list)), qPrintable(offered));
 
         // Removing one takes its rates along.
         Answer({id::Yes});
