@@ -68,6 +68,7 @@ void TDataSet::Close()
         return;
     open_ = false;
     rows_.clear();
+    allRows_.clear();
     current_ = -1;
     state_ = TState::Browse;
     buffer_.clear();
@@ -125,9 +126,51 @@ void TDataSet::Read()
     }
     fields_ = std::move(fields);
     fieldIndex_ = std::move(index);
-    rows_ = std::move(rows);
+    allRows_ = std::move(rows);
+    Filter();
     state_ = TState::Browse;
     buffer_.clear();
+}
+
+void TDataSet::Filter()
+{
+    if (!filter_) {
+        rows_ = allRows_;
+        return;
+    }
+    rows_.clear();
+    for (const std::vector<QVariant>& row : allRows_) {
+        const TRowReader reader = [this, &row](const QString& field) {
+            const int i = FieldIndex(field);
+            return i < 0 ? QVariant() : row[i];
+        };
+        if (filter_(reader))
+            rows_.push_back(row);
+    }
+}
+
+void TDataSet::SetFilter(std::function<bool(const TRowReader& row)> filter)
+{
+    filter_ = std::move(filter);
+}
+
+void TDataSet::ApplyFilter()
+{
+    if (!open_)
+        return;
+    const QVariant key = KeyValue();
+    Filter();
+    int row = -1;
+    if (!key.isNull()) {
+        const int field = FieldIndex(keyField_);
+        for (int i = 0; i < RowCount() && row < 0; ++i) {
+            if (rows_[i][field].toString() == key.toString())
+                row = i;
+        }
+    }
+    current_ = row < 0 && !rows_.empty() ? 0 : row;
+    Q_EMIT Reset();
+    Q_EMIT CurrentChanged(current_);
 }
 
 QString TDataSet::BoundSql() const

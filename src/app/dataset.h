@@ -76,6 +76,12 @@ public:
     // brings back the statement's order.
     void SortBy(const QString& field, Qt::SortOrder order);
 
+    // Shows only the rows read that pass the filter (all rows without one); applied again to
+    // every reading. ApplyFilter re-applies it to the rows already read, keeping the current
+    // row when it passes.
+    void SetFilter(std::function<bool(const TRowReader& row)> filter);
+    void ApplyFilter();
+
     // Makes the first row whose field equals text (without regard to case) current.
     bool Locate(const QString& field, const QString& text);
 
@@ -101,6 +107,7 @@ Q_SIGNALS:
 
 private:
     void Read();
+    void Filter();
     QString BoundSql() const;
     void MasterMoved();
     QVariant KeyValue() const;
@@ -120,6 +127,8 @@ private:
     QStringList fields_;
     QHash<QString, int> fieldIndex_;
     std::vector<std::vector<QVariant>> rows_;
+    std::vector<std::vector<QVariant>> allRows_;  // as read, before the filter
+    std::function<bool(const TRowReader& row)> filter_;
     int current_ = -1;
 
     TState state_ = TState::Browse;

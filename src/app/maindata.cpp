@@ -1,8 +1,10 @@
 #include "app/maindata.h"
 
 #include "app/dbsession.h"
+#include "app/deliveryterms.h"
 #include "app/error.h"
 #include "app/operatorprompts.h"
+#include "app/priceuploadrights.h"
 #include "app/sqltext.h"
 #include "sources/filedata.h"
 
@@ -65,13 +67,22 @@ TMainData::TMainData(TDbSession& session, QObject* parent)
       producers(session.Connection(), QStringLiteral("producers"), this),
       goodsCategories(session.Connection(), QStringLiteral("class_detail"), this),
       universals(session.Connection(), QStringLiteral("detail_univers"), this),
-      wwwSources(session.Connection(), QStringLiteral("www_sources"), this)
+      wwwSources(session.Connection(), QStringLiteral("www_sources"), this),
+      markups(session.Connection(), QStringLiteral("markup"), this),
+      goodsGroups(session.Connection(), QStringLiteral("group_goods"), this),
+      providers(session.Connection(), QStringLiteral("provider"), this),
+      attachedPrices(session.Connection(), QStringLiteral("providers_prices"), this),
+      terms(session.Connection(), QStringLiteral("providers_prices (условия поставки)"), this),
+      discountProducers(session.Connection(), QStringLiteral("provprodgrp_rate (производители)"), this),
+      discountRates(session.Connection(), QStringLiteral("provprodgrp_rate"), this)
 {
-    order_ = {&stocks,    &languages, &clientCategories, &stateStyles, &currencies,  &deliveryConditions,
-              &providerGroups, &files, &producers,  &goodsCategories, &universals, &prices,
-              &details,   &crosses,   &replaces,         &updateFiles, &updateLists, &articles,
-              &wwwSources};
+    order_ = {&stocks,       &languages,  &clientCategories, &stateStyles,  &currencies,     &deliveryConditions,
+              &providerGroups, &markups,  &goodsGroups,      &providers,    &files,          &producers,
+              &goodsCategories, &universals, &prices,        &details,      &crosses,        &replaces,
+              &updateFiles,  &updateLists, &attachedPrices,  &terms,        &discountProducers, &discountRates,
+              &articles,     &wwwSources};
     DefineLists();
+    DefineDeliveries();
 }
 
 TMainData::~TMainData() = default;
@@ -185,6 +196,157 @@ void TMainData::DefineLists()
     });
 }
 
+namespace {
+
+// A look-up field: the source's valueField of the row whose keyField equals the row's field.
+TDataSet::TCalculation Lookup(const TDataSet& source, const QString& field, const QString& keyField,
+                              const QString& valueField)
+{
+    return [&source, field, keyField, valueField](const TDataSet::TRowReader& row) {
+        const QVariant key = row(field);
+        if (key.isNull() || !source.IsOpen())
+            return QVariant();
+        const int keyIndex = source.FieldIndex(keyField);
+        for (int r = 0; r < source.RowCount(); ++r) {
+            if (source.Value(r, keyIndex).toString() == key.toString())
+                return source.Value(r, valueField);
+        }
+        return QVariant();
+    };
+}
+
+}  // namespace
+
+void TMainData::DefineDeliveries()
+{
+    const QString id = QStringLiteral("id");
+    const QString name = QStringLiteral("name");
+    markups.SetSql(QStringLiteral("select * from markup\norder by name"));
+    goodsGroups.SetSql(QStringLiteral("select * from group_goods\norder by name"));
+
+    providers.SetKey(QStringLiteral("provider"), QStringLiteral("provider_id"));
+    providers.AddCalculatedField(QStringLiteral("CURRENCY_NAME"),
+                                 Lookup(currencies, QStringLiteral("currency_id"), id, name));
+    providers.AddCalculatedField(QStringLiteral("GRPPROV_NAME"),
+                                 Lookup(providerGroups, QStringLiteral("grpprov_id"), QStringLiteral("grpprov_id"), name));
+    providers.AddCalculatedField(QStringLiteral("DLV_NAME"),
+                                 Lookup(deliveryConditions, QStringLiteral("dlv_id"), QStringLiteral("dlv_id"), name));
+    providers.AddCalculatedField(QStringLiteral("DLV_TEXT"), Lookup(deliveryConditions, QStringLiteral("dlv_id"),
+                                                                    QStringLiteral("dlv_id"), QStringLiteral("dlv_text")));
+
+    attachedPrices.SetSql(QStringLiteral("select pp.*, pl.tablename, pl.refresh_date, pl.name, df.filename, "
+                                         "pl.datafile_id \n  from providers_prices pp\n  inner join pricelist pl on "
+                                         "pp.pricelist_id = pl.pricelist_id\n  inner join datafile df on "
+                                         "df.datafile_id = pl.datafile_id\nwhere pp.provider_id = :PROVIDER_ID"));
+    attachedPrices.SetMaster(&providers, QStringLiteral("provider_id"), QStringLiteral("PROVIDER_ID"));
+    attachedPrices.SetKey(QStringLiteral("providers_prices"), QStringLiteral("providers_prices_id"));
+    attachedPrices.AddCalculatedField(QStringLiteral("TABLENAME_FOR_VIEW"), [](const TDataSet::TRowReader& row) {
+        return row(QStringLiteral("tablename"));
+    });
+    const std::pair<TDataSet*, bool> termSets[] = {{&attachedPrices, false}, {&terms, true}};
+    for (const auto& [set, allLookups] : termSets) {
+        set->AddCalculatedField(QStringLiteral("CURRENCY_NAME"),
+                                Lookup(currencies, QStringLiteral("currency_id"), id, name));
+        set->AddCalculatedField(QStringLiteral("DLV_NAME"),
+                                Lookup(deliveryConditions, QStringLiteral("dlv_id"), QStringLiteral("dlv_id"), name));
+        set->AddCalculatedField(QStringLiteral("GOODS_NAME"),
+                                Lookup(goodsGroups, QStringLiteral("gg_id"), QStringLiteral("gg_id"), name));
+        set->AddCalculatedField(QStringLiteral("MARKUP_NAME"),
+                                Lookup(markups, QStringLiteral("markup_id"), QStringLiteral("markup_id"), name));
+        set->AddCalculatedField(QStringLiteral("DLV_TEXT"), Lookup(deliveryConditions, QStringLiteral("dlv_id"),
+                                                                   QStringLiteral("dlv_id"), QStringLiteral("dlv_text")));
+        if (allLookups) {
+            set->AddCalculatedField(QStringLiteral("StockName"), Lookup(stocks, QStringLiteral("stc_id"),
+                                                                        QStringLiteral("stc_id"),
+                                                                        QStringLiteral("stc_name")));
+            set->AddCalculatedField(QStringLiteral("CATEGCLIENT"),
+                                    Lookup(clientCategories, QStringLiteral("categ_client_id"),
+                                           QStringLiteral("categ_client_id"), name));
+        }
+    }
+
+    // The terms follow the attachment by hand: edits not yet saved are posted first.
+    terms.SetSql(QStringLiteral("select *  from providers_prices \nwhere providers_prices_id = :PROVIDERS_PRICES_ID\n"));
+    terms.SetKey(QStringLiteral("providers_prices"), QStringLiteral("providers_prices_id"));
+    // The numbers are typed as text: a comma or a point, anything else refused before a write.
+    terms.BeforePost = [](TDataSet& set) {
+        set.SetValue(QStringLiteral("correct_price"), CorrectPriceValue(set.Text(QStringLiteral("correct_price"))));
+        set.SetValue(QStringLiteral("max_days"),
+                     DaysValue(QStringLiteral("Гарант. срок поставки, дней"), set.Text(QStringLiteral("max_days"))));
+        set.SetValue(QStringLiteral("delivery_days"), DaysValue(QStringLiteral("Средний срок поставки, дней"),
+                                                                set.Text(QStringLiteral("delivery_days"))));
+    };
+    connect(&attachedPrices, &TDataSet::CurrentChanged, this, [this] { FollowAttachment(); });
+
+    discountProducers.SetSql(QStringLiteral(
+        "select distinct r.prd_id, prd.prd_name, r.providers_prices_id from provprodgrp_rate r\n      INNER JOIN "
+        "producers prd ON prd.prd_id = r.prd_id\n   WHERE r.providers_prices_id = :providers_prices_id\n   order by "
+        "prd.prd_name"));
+    discountProducers.SetMaster(&attachedPrices, QStringLiteral("providers_prices_id"),
+                                QStringLiteral("providers_prices_id"));
+    discountRates.SetSql(QStringLiteral("select prodgrp as name, provprodgrp_rate.*, prd_name from provprodgrp_rate \n "
+                                        "INNER JOIN producers prd ON prd.prd_id = provprodgrp_rate.prd_id\nwhere "
+                                        "providers_prices_id = :providers_prices_id\n   order by prd_name, name"));
+    discountRates.SetMaster(&attachedPrices, QStringLiteral("providers_prices_id"),
+                            QStringLiteral("providers_prices_id"));
+    discountRates.SetKey(QStringLiteral("provprodgrp_rate"), QStringLiteral("ppgr_id"));
+}
+
+void TMainData::FilterProviders(TGroupFilter filter, const QString& groupId)
+{
+    switch (filter) {
+    case TGroupFilter::All:
+        providers.SetFilter({});
+        break;
+    case TGroupFilter::NoGroup:
+        providers.SetFilter([](const TDataSet::TRowReader& row) { return row(QStringLiteral("grpprov_id")).isNull(); });
+        break;
+    case TGroupFilter::Group:
+        providers.SetFilter([groupId](const TDataSet::TRowReader& row) {
+            return row(QStringLiteral("grpprov_id")).toString() == groupId;
+        });
+        break;
+    }
+    providers.ApplyFilter();
+}
+
+bool TMainData::PostTerms()
+{
+    if (terms.State() == TDataSet::TState::Browse)
+        return true;
+    try {
+        terms.Post();
+        return true;
+    } catch (const std::exception& e) {
+        ShowErrorBox(QStringLiteral("Ошибка! "), ErrorText(e));
+        return false;
+    }
+}
+
+void TMainData::FollowAttachment()
+{
+    if (followingAttachment_)
+        return;
+    const QString editedKey = terms.Text(QStringLiteral("providers_prices_id"));
+    if (!PostTerms()) {
+        // The operator stays on the attachment whose terms could not be saved.
+        followingAttachment_ = true;
+        const bool found = attachedPrices.Locate(QStringLiteral("providers_prices_id"), editedKey);
+        followingAttachment_ = false;
+        if (found)
+            return;
+        terms.Cancel();
+    }
+    const bool row = attachedPrices.IsOpen() && attachedPrices.CurrentRow() >= 0;
+    if (!attachedPrices.IsOpen()) {
+        terms.Close();
+        return;
+    }
+    terms.SetParam(QStringLiteral("PROVIDERS_PRICES_ID"),
+                   row ? attachedPrices.Value(QStringLiteral("providers_prices_id")) : QVariant());
+    terms.Open();
+}
+
 void TMainData::CloseAll()
 {
     for (auto it = order_.rbegin(); it != order_.rend(); ++it)
@@ -203,6 +365,13 @@ TMainData::TOpenResult TMainData::OpenMainData()
                      QStringLiteral("._languages WHERE lng_default = 0"));
     stateStyles.SetSql(QStringLiteral("select sts_id, sts_style from ") + base + QStringLiteral(".cfg_state_styles"));
     files.SetSql(DataFileSql());
+    if (session_.PriceUploadRights && session_.PriceUploadRights->IsComplete()) {
+        providers.SetSql(QStringLiteral("SELECT * FROM provider WHERE provider_id = ") +
+                         SqlQuote(QString::number(session_.PriceUploadRights->ProviderId)));
+    } else {
+        providers.SetSql(QStringLiteral("select * from provider\nwhere grpprov_id  IS NULL OR grpprov_id IN \n"
+                                        "(SELECT grpprov_id FROM grp_provider WHERE grp_system = 0)\norder by short_name"));
+    }
     try {
         for (TDataSet* set : order_) {
             lastOpened_ = set->Name();

@@ -81,6 +81,23 @@ public:
     TDataSet goodsCategories;
     TDataSet universals;
     TDataSet wwwSources;
+    // The deliveries page: the providers (of the group filter), the price lists attached to
+    // the current one, the terms of the current attachment and its discount rates.
+    TDataSet markups;
+    TDataSet goodsGroups;
+    TDataSet providers;
+    TDataSet attachedPrices;
+    TDataSet terms;
+    TDataSet discountProducers;
+    TDataSet discountRates;
+
+    // The provider group filter: all providers, those without a group, or one group's.
+    enum class TGroupFilter { All, NoGroup, Group };
+    void FilterProviders(TGroupFilter filter, const QString& groupId = QString());
+
+    // Posts the terms of the current attachment when they were changed; a refusal is shown
+    // as the common error box and the edits stay. True when nothing is left unsaved.
+    bool PostTerms();
 
     // Every set, in the order they are opened.
     const std::vector<TDataSet*>& Sets() const { return order_; }
@@ -90,11 +107,14 @@ Q_SIGNALS:
 
 private:
     void DefineLists();
+    void DefineDeliveries();
+    void FollowAttachment();
     QString ProducerName(const QVariant& prdId) const;
 
     std::vector<TDataSet*> order_;
     QHash<QString, QString> producerNames_;
     QString lastOpened_;
+    bool followingAttachment_ = false;
 };
 
 }  // namespace velmar

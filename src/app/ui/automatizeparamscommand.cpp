@@ -54,6 +54,10 @@ TListParameters ParametersOfGrid(TMainForm& form)
         if (const QString p = id(d.articles, QStringLiteral("prl_id")); !p.isEmpty())
             return {QStringLiteral("articlelist_id=") + p, QStringLiteral("Артикулов")};
         break;
+    case TGrid::AttachedPrices:
+        if (const QString p = id(d.attachedPrices, QStringLiteral("pricelist_id")); !p.isEmpty())
+            return {QStringLiteral("pricelist_id=") + p, QStringLiteral("Прайса")};
+        break;
     default:
         break;
     }

@@ -54,9 +54,9 @@ void InstallDictionaryCommands(TCommandSet& commands, TDbSession& session, TMain
 {
     TMainData* data = &window.Data();
     InstallKept<TCurrencyDlg>(commands, cmd::Currencies, session, window, {}, [data] { Reread(data->currencies); });
-    // The price-list attachment reads markups and goods groups itself when it opens.
-    InstallKept<TMarkupDlg>(commands, cmd::Markups, session, window, {}, {});
-    InstallKept<TGroupGoodsDlg>(commands, cmd::GoodsGroups, session, window, {}, {});
+    InstallKept<TMarkupDlg>(commands, cmd::Markups, session, window, {}, [data] { Reread(data->markups); });
+    InstallKept<TGroupGoodsDlg>(commands, cmd::GoodsGroups, session, window, {},
+                                [data] { Reread(data->goodsGroups); });
     InstallKept<TGrpProviderDlg>(commands, cmd::ProviderGroups, session, window, {},
                                  [data] { Reread(data->providerGroups); });
     InstallKept<TDlvCondDlg>(commands, cmd::DeliveryConditions, session, window, {},
