@@ -2,8 +2,14 @@
 
 #include <QString>
 
+#include <functional>
+#include <optional>
+
+class QWidget;
+
 namespace velmar {
 
+class TDbConnection;
 class TDbQuery;
 
 // A row of `producers` as the merge lists show it.
@@ -18,5 +24,9 @@ public:
     // "prd_full_name" and "prd_oem".
     static TProducer FromRow(const TDbQuery& row);
 };
+
+// Lets the operator choose a producer (the producer dictionary in pick mode); nothing when
+// he cancels.
+using TProducerPicker = std::function<std::optional<TProducer>(TDbConnection& connection, QWidget* parent)>;
 
 }  // namespace velmar

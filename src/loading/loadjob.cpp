@@ -213,7 +213,7 @@ void TLoadJob::Execute()
 
 bool TLoadJob::AskToStart()
 {
-    if (Unattended())
+    if (Unattended() || !askToStart_)
         return true;
     const int answer = OperatorPrompts().MessageBox(
         QStringLiteral("Произвести загрузку данных?\n\nПроцесс может занять длительное время и ограничит доступ к "

@@ -114,6 +114,9 @@ public:
     }
     // A session found interrupted: the load continues it instead of starting a new one.
     void SetResumedSession(std::unique_ptr<TSessionHelper> session);
+    // Whether the operator is asked before the load starts; lists loaded one after another
+    // from the deliveries page are not asked about.
+    void SetAskToStart(bool ask) { askToStart_ = ask; }
 
     // Starts the load ("Загрузить"). Finished() follows in every case, also when the load
     // does not start.
@@ -153,6 +156,7 @@ private:
     TDbSession& session_;
     TListKind kind_;
     int listId_;
+    bool askToStart_ = true;
     TProgressViewFactory createView_;
     IMergeChooser* chooser_ = nullptr;
     std::function<bool(const TAfterLoadQuestion&)> confirmer_;

@@ -10,10 +10,13 @@
 #include "app/ui/selectdbdialog.h"
 #include "app/ui/unattendedrun.h"
 #include "app/version.h"
+#include "catalogue/ui/deliverycommands.h"
+#include "catalogue/ui/listeditcommands.h"
 #include "catalogue/ui/replacerecalccommands.h"
 #include "dictionaries/ui/dictionarycommands.h"
 #include "dictionaries/ui/producerdlg.h"
 #include "sources/textformatchooser.h"
+#include "viewers/ui/selectloadedpriceform.h"
 #include "viewers/ui/viewercommands.h"
 #include "sources/ui/qttextformatchooser.h"
 
@@ -37,6 +40,11 @@ void RunMainWindow()
     InstallReplaceRecalcCommands(mainForm.Commands(), DbSession(), &mainForm, PickProducerFromDictionary);
     InstallDictionaryCommands(mainForm.Commands(), DbSession(), mainForm, ProducerDetailsViewer(DbSession()));
     InstallViewerCommands(mainForm);
+    InstallDeliveryCommands(mainForm, [](QWidget* parent, const QString& caption) {
+        return SelectLoadedPrice(parent, DbSession(), caption);
+    });
+    // After the deliveries page, whose attached price lists get the list editing commands too.
+    InstallListEditCommands(mainForm);
     InstallAutomatizeParamsCommand(mainForm);
     // The lists of a scheduled run are loaded at the window's first activation.
     TUnattendedRun unattended(mainForm, *App().automation);

@@ -671,6 +671,10 @@ void TMainForm::ResumeInterruptedLoads()
 
 void TMainForm::cmPriceLoadExecute()
 {
+    if (currentGrid_ == TGrid::AttachedPrices || currentGrid_ == TGrid::Providers) {
+        LoadAttachedPrices(currentGrid_ == TGrid::Providers);
+        return;
+    }
     const std::optional<TListKindId> kind = KindOfGrid(currentGrid_);
     TDataSet* set = CurrentSet();
     if (!kind || !set || set->CurrentRow() < 0)
@@ -681,7 +685,38 @@ void TMainForm::cmPriceLoadExecute()
     RunLoad(*kind, static_cast<int>(set->Int(idField)), nullptr);
 }
 
-void TMainForm::RunLoad(TListKindId kindId, int listId, std::unique_ptr<TSessionHelper> resumed)
+// The price lists attached to the provider are loaded where they are registered, one after
+// another, without the question before each; the operator comes back to the deliveries page.
+void TMainForm::LoadAttachedPrices(bool wholeProvider)
+{
+    TDataSet& attached = data_->attachedPrices;
+    if (!attached.IsOpen() || attached.CurrentRow() < 0)
+        return;
+    QList<int> lists;
+    const auto listOf = [&attached](int row) { return int(attached.Value(row, QStringLiteral("pricelist_id")).toInt()); };
+    if (wholeProvider) {
+        for (int row = 0; row < attached.RowCount(); ++row) {
+            if (!lists.contains(listOf(row)))
+                lists << listOf(row);
+        }
+    } else {
+        lists << listOf(attached.CurrentRow());
+    }
+    const TGrid grid = currentGrid_;
+    for (int list : lists) {
+        if (SelectList(QStringLiteral("pricelist"), list))
+            RunLoad(TListKindId::Price, list, nullptr, false);
+    }
+    ShowGrid(grid);
+    for (const auto& [view, g] : grids_) {
+        if (g == grid)
+            view->setFocus();
+    }
+    SetCurrentGrid(grid);
+    attached.Refresh();
+}
+
+void TMainForm::RunLoad(TListKindId kindId, int listId, std::unique_ptr<TSessionHelper> resumed, bool ask)
 {
     const std::optional<TListKind> kind = FindListKind(kindId);
     if (!kind || loading_)
@@ -700,6 +735,7 @@ void TMainForm::RunLoad(TListKindId kindId, int listId, std::unique_ptr<TSession
     });
     running = &job;
     job.SetResumedSession(std::move(resumed));
+    job.SetAskToStart(ask);
     job.SetSaveConfirmer([this](const TAfterLoadQuestion& question) { return TAfterLoadDlg::Ask(question, this); });
     job.Execute();
     job.WaitFinished();

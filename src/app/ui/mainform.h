@@ -111,7 +111,8 @@ private:
     void UpdateWebSource();
     TAvailability Availability() const;
     TDataSet* CurrentSet() const;
-    void RunLoad(TListKindId kind, int listId, std::unique_ptr<TSessionHelper> resumed);
+    void RunLoad(TListKindId kind, int listId, std::unique_ptr<TSessionHelper> resumed, bool ask = true);
+    void LoadAttachedPrices(bool wholeProvider);
     void ShowAbout();
     void ShowHelp();
     void ShowSettings();

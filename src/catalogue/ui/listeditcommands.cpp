@@ -14,6 +14,9 @@
 #include "loading/listdata.h"
 #include "sources/filedata.h"
 
+#include <QAbstractItemView>
+#include <QAction>
+
 namespace velmar {
 
 namespace {
@@ -128,6 +131,25 @@ void EditList(TMainForm& form, const TListEditHooks& hooks, const TListEditing& 
     }
 }
 
+// The data file ("Изменить путь к файлу...") or the mapping ("Редактировать разметку...") of
+// the price list attached to a provider; the operator comes back to the deliveries page.
+void EditAttached(TMainForm& form, const TListEditHooks& hooks, bool mapping)
+{
+    TMainData& d = form.Data();
+    TDataSet& attached = d.attachedPrices;
+    if (!attached.IsOpen() || attached.CurrentRow() < 0)
+        return;
+    const int list = int(attached.Int(QStringLiteral("pricelist_id")));
+    if (mapping) {
+        if (form.SelectList(QStringLiteral("pricelist"), list))
+            EditList(form, hooks, *ListEditingOf(TGrid::Prices), false);
+    } else if (d.files.Locate(QStringLiteral("datafile_id"), attached.Text(QStringLiteral("datafile_id")))) {
+        EditDataFile(form, hooks, false, false);
+    }
+    form.ShowGrid(TGrid::AttachedPrices);
+    attached.Refresh();
+}
+
 }  // namespace
 
 void InstallListEditCommands(TMainForm& form, TListEditHooks hooks)
@@ -142,6 +164,23 @@ void InstallListEditCommands(TMainForm& form, TListEditHooks hooks)
             form.SetRecordHandler(grid, command, [&form, hooks, add, editing = *ListEditingOf(grid)] {
                 EditList(form, hooks, editing, add);
             });
+        }
+    }
+    if (auto* attached = form.findChild<QAbstractItemView*>(QStringLiteral("LoadedPriceGrid"))) {
+        for (const bool mapping : {false, true}) {
+            auto* action = new QAction(mapping ? QStringLiteral("Редактировать разметку...")
+                                               : QStringLiteral("Изменить путь к файлу..."),
+                                       attached);
+            action->setObjectName(mapping ? QStringLiteral("acnEditAttachedMapping")
+                                          : QStringLiteral("acnEditAttachedFile"));
+            QObject::connect(action, &QAction::triggered, &form, [&form, hooks, mapping] {
+                try {
+                    EditAttached(form, hooks, mapping);
+                } catch (const std::exception& e) {
+                    TMainForm::ShowUnhandledError(e);
+                }
+            });
+            attached->addAction(action);
         }
     }
 }

@@ -15,6 +15,8 @@ struct TListEditHooks {
 
 // "Добавить" and "Редактировать" of the data files, the update files and the six list grids:
 // the data-file dialog, or the mapping dialog of the list's kind, saved in one transaction.
+// The grid of attached price lists, when the deliveries page is already placed, gets the
+// commands that edit an attachment's data file and mapping.
 void InstallListEditCommands(TMainForm& form, TListEditHooks hooks = {});
 
 }  // namespace velmar

@@ -13,9 +13,6 @@ class TCommandSet;
 class TDbConnection;
 class TDbSession;
 
-// Chooses the producer whose new replacements are numbered; nothing when the operator
-// cancels. The producer dictionary in pick mode fills this; until then a plain list.
-using TProducerPicker = std::function<std::optional<TProducer>(TDbConnection& connection, QWidget* parent)>;
 
 // The plain list of producers (TProducerPickDialog).
 std::optional<TProducer> PickProducerFromList(TDbConnection& connection, QWidget* parent);

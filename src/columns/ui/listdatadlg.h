@@ -28,8 +28,6 @@ class TPreviewModel;
 class TSelCol;
 class TTableCombo;
 
-// Picks a producer for a constant ("..."); nothing when the operator cancels.
-using TProducerPicker = std::function<std::optional<TProducer>(QWidget* parent)>;
 
 // The mapping of a list: the sheet to read, the header rows to skip, the post-load
 // template, the comment, the constants, and above the first 50 rows of the sheet one

@@ -164,7 +164,7 @@ void TNewPreColDlg::Pick()
     if (!col || !col->IsProducerColumn() || !allMode_)
         return;
     const std::optional<TProducer> picked =
-        pickProducer_ ? pickProducer_(this) : PickProducerFromDictionary(connection_, this);
+        pickProducer_ ? pickProducer_(connection_, this) : PickProducerFromDictionary(connection_, this);
     if (!picked)
         return;
     // The dictionary may have gained the producer just now: the choices are read again.

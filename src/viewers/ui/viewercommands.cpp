@@ -45,19 +45,6 @@ private:
     QPointer<TDialog> dialog_;
 };
 
-// The rows of the grid of price lists attached to a provider, when the window has one:
-// the grid's set carries providers_prices_id, its master is the provider.
-TDataSet* AttachedPrices(TMainForm& window)
-{
-    for (QAbstractItemView* view : window.findChildren<QAbstractItemView*>()) {
-        auto* model = qobject_cast<TDataSetModel*>(view->model());
-        if (model && model->Set().IsOpen() && model->Set().HasField(u"providers_prices_id"_s) &&
-            model->Set().HasField(u"pricelist_id"_s))
-            return &model->Set();
-    }
-    return nullptr;
-}
-
 // The price list whose rows a load of the list went into: an update's rows go to the
 // price list its file updates.
 int PriceListOfLoad(TDbConnection& connection, int listId)
@@ -76,8 +63,8 @@ void OpenPrices(TMainForm& window, TKept<TPriceDlg>& viewer)
     StartTimeStamp() = u"00000000000000"_s;
     TDbConnection& connection = window.Session().Connection();
     if (window.CurrentGrid() == TGrid::AttachedPrices) {
-        TDataSet* attached = AttachedPrices(window);
-        if (!attached || attached->CurrentRow() < 0)
+        TDataSet* attached = &window.Data().attachedPrices;
+        if (attached->CurrentRow() < 0)
             return;
         const TDataSet* provider = attached->Master();
         viewer.Get(connection, &window)

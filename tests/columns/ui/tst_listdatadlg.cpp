@@ -316,7 +316,7 @@ private Q_SLOTS:
         check_.Execute(u"INSERT INTO producers (prd_id, prd_name) VALUES (7, 'MANN')"_s);
         TPricelistData& loader = OpenPriceList(AddPriceList(Sheets(), FirstSheet(Sheets())));
         TNewPreColDlg dialog(check_);
-        dialog.SetProducerPicker([this](QWidget*) {
+        dialog.SetProducerPicker([this](TDbConnection&, QWidget*) {
             check_.Execute(u"INSERT INTO producers (prd_id, prd_name) VALUES (8, 'Новый')"_s);
             TProducer p;
             p.prd_id = 8;
