@@ -318,14 +318,25 @@ void TDetaillistData::AddNomenclatureMergeSteps(const TSelCol& code, const TSelC
         code.SkipRowIfEmpty ? QString() : QStringLiteral(" AND pft.") + code.TmpName + QStringLiteral(" IS NOT NULL");
 
     if (rewrites) {
-        // REPLACE deletes and re-inserts rows that other tables refer to.
+        // Each row of the select names a known part by its detail_id and rewrites it in place,
+        // row after row (a part the file names twice ends with its last row), without the
+        // delete and re-insert in every index of detail that a REPLACE costs. Foreign keys
+        // stay unchecked, as for the REPLACE this was.
+        QString assignments;
+        for (const QString& column : allColumns.split(QStringLiteral(", "))) {
+            if (!assignments.isEmpty())
+                assignments += QStringLiteral(", ");
+            assignments += QStringLiteral("detail.") + column + QStringLiteral(" = VALUES(") + column +
+                           QLatin1Char(')');
+        }
         add(QStringLiteral("Отключение ключей..."), QStringLiteral("set foreign_key_checks = 0"));
         add(QStringLiteral("Обновление из номенклатуры..."),
-            QStringLiteral("REPLACE INTO detail (detail_id, ") + allColumns + QStringLiteral(") ") +
+            QStringLiteral("INSERT INTO detail (detail_id, ") + allColumns + QStringLiteral(") ") +
                 QStringLiteral("SELECT ") + bigResult + QStringLiteral("dtt.detail_id, ") + allValues +
                 QLatin1Char(' ') + QStringLiteral("FROM ") + temp + QStringLiteral(" pft ") + producerJoin +
                 QStringLiteral("INNER JOIN ") + kSnapshot + QStringLiteral(" dtt ON ") + codeMatch +
-                (constant ? QStringLiteral(" ") : QStringLiteral(" AND dtt.prd_id = pn.prd_id ")));
+                (constant ? QStringLiteral(" ") : QStringLiteral(" AND dtt.prd_id = pn.prd_id ")) +
+                QStringLiteral("ON DUPLICATE KEY UPDATE ") + assignments);
         add(QStringLiteral("Включение ключей..."), QStringLiteral("set foreign_key_checks = 1"));
     }
     add(QStringLiteral("Добавление новых деталей..."),
