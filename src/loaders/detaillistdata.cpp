@@ -284,20 +284,23 @@ void TDetaillistData::AddNomenclatureMergeSteps(const TSelCol& code, const TSelC
     const QString codeMatch = QStringLiteral("dtt.") + code.TargetField + QStringLiteral(" = pft.") + code.TmpName;
     const QString producerId = SqlQuote(producer.ConstantId);
 
-    // The snapshot is a temporary table of this connection, its key declared with it: its
-    // making commits nothing, and two loads at once each have their own.
+    // The snapshot is a temporary table of this connection, its keys declared with it: its
+    // making commits nothing, and two loads at once each have their own. A part the file
+    // names twice is kept once by its primary key (IGNORE) rather than by a DISTINCT over
+    // every column, which sorts the whole snapshot aside first.
     add(QStringLiteral("Удаление выборки из номенклатуры..."),
         QStringLiteral("DROP TEMPORARY TABLE IF EXISTS ") + kSnapshot);
-    const QString createSnapshot = QStringLiteral("CREATE TEMPORARY TABLE ") + kSnapshot + QStringLiteral(" (INDEX Key") +
-                                   kSnapshot + QStringLiteral("_code_prd_id (code, prd_id))");
+    const QString createSnapshot = QStringLiteral("CREATE TEMPORARY TABLE ") + kSnapshot +
+                                   QStringLiteral(" (PRIMARY KEY (detail_id), INDEX Key") + kSnapshot +
+                                   QStringLiteral("_code_prd_id (code, prd_id))");
     if (constant) {
         add(QStringLiteral("Создание выборки из номенклатуры..."),
-            createSnapshot + QStringLiteral(" ENGINE=INNODB SELECT DISTINCT d.* FROM detail d INNER JOIN ") + temp +
+            createSnapshot + QStringLiteral(" ENGINE=INNODB IGNORE SELECT d.* FROM detail d INNER JOIN ") + temp +
                 QStringLiteral(" pft ON pft.") + code.TmpName + QStringLiteral(" = d.code AND d.prd_id = ") +
                 producerId);
     } else {
         add(QStringLiteral("Создание выборки из номенклатуры..."),
-            createSnapshot + QStringLiteral(" ENGINE=INNODB SELECT DISTINCT d.* FROM ") +
+            createSnapshot + QStringLiteral(" ENGINE=INNODB IGNORE SELECT d.* FROM ") +
                 temp + QStringLiteral(" pft ") + QStringLiteral("INNER JOIN producer_names pn ON pn.name = pft.") +
                 producer.TmpName + QLatin1Char(' ') + QStringLiteral("INNER JOIN detail d ON d.code = pft.") +
                 code.TmpName + QStringLiteral(" AND d.prd_id = pn.prd_id "));

@@ -161,18 +161,23 @@ class TestDetaillistData : public QObject {
         return tables;
     }
 
-    // The load as Merge runs it, the rewrite of known parts given as the REPLACE it replaced
-    // when asReplace is set.
-    void MergeRewritingWith(TListData& list, bool asReplace)
+    // The load as Merge runs it; with formerStatements, the snapshot taken by a DISTINCT over
+    // every column and known parts rewritten by a REPLACE, as they were before.
+    void MergeWith(TListData& list, bool formerStatements)
     {
         conn_.BeginTransaction();
         list.PrepareServOps();
         TServOps ops;
         for (qsizetype i = 0; i < list.ServOps.Count(); ++i) {
             TServOp op = list.ServOps.Item(i);
-            if (asReplace && op.Caption == u"Обновление из номенклатуры..."_s) {
+            if (formerStatements && op.Caption == u"Обновление из номенклатуры..."_s) {
                 QVERIFY(op.Sql.startsWith(u"INSERT INTO detail "_s));
                 op.Sql = u"REPLACE"_s + op.Sql.mid(6, op.Sql.indexOf(u"ON DUPLICATE KEY UPDATE"_s) - 6);
+            }
+            if (formerStatements && op.Caption == u"Создание выборки из номенклатуры..."_s) {
+                QVERIFY(op.Sql.contains(u" IGNORE SELECT d.* "_s));
+                op.Sql.replace(u"PRIMARY KEY (detail_id), "_s, QString())
+                    .replace(u" IGNORE SELECT d.* "_s, u" SELECT DISTINCT d.* "_s);
             }
             ops.Add(op);
         }
@@ -252,10 +257,11 @@ private Q_SLOTS:
                  u"101,102,103"_s);
     }
 
-    // Known parts are rewritten in place; the tables end exactly as with the REPLACE that
-    // deletes and re-inserts them, for every update mode and way to the producer, over a first
-    // load and a reload of a changed file that names parts twice (by a synonym, in another
-    // case, in another spelling) and leaves columns unmapped.
+    // The snapshot keeps a part named twice once by its key, and known parts are rewritten in
+    // place: the tables end exactly as with a DISTINCT snapshot and the REPLACE that deletes
+    // and re-inserts them, for every update mode and way to the producer, over a first load
+    // and a reload of a changed file that names parts twice (by a synonym, in another case,
+    // in another spelling) and leaves columns unmapped.
     void rewriteInPlace_data()
     {
         QTest::addColumn<int>("mode");
@@ -289,7 +295,7 @@ private Q_SLOTS:
              Row(u"A2"_s, u"NEWBRAND"_s, u"a2"_s, {}, {}, u"ta2"_s), Row(u"A2"_s, u"NEWBRAND"_s, u"a2 b"_s),
              Row(QString(), u"MAHLE"_s, u"no code"_s)}};
         QList<QStringList> ends;
-        for (bool asReplace : {true, false}) {
+        for (bool former : {true, false}) {
             Seed();
             AddList(u"col_detail_code = 'CODE', col_detail_name = 'NAME', col_detail_weight = 'WEIGHT', "_s +
                     (translated ? u"col_translate = 'TRANS', for_lng_id = 1, lng_id = 'en', "_s : QString()) +
@@ -307,7 +313,7 @@ private Q_SLOTS:
                 LoadRecord(record);
                 TDetaillistData list(&record, nullptr);
                 StartUpload(list, rows);
-                MergeRewritingWith(list, asReplace);
+                MergeWith(list, former);
             }
             ends << Tables();
         }
@@ -587,8 +593,8 @@ private Q_SLOTS:
                 + checks
                 + QStringList{
                     u"0 Удаление выборки из номенклатуры... | DROP TEMPORARY TABLE IF EXISTS detail_tmp"_s,
-                    u"0 Создание выборки из номенклатуры... | CREATE TEMPORARY TABLE detail_tmp (INDEX"
-                    " Keydetail_tmp_code_prd_id (code, prd_id)) ENGINE=INNODB SELECT DISTINCT d.*"
+                    u"0 Создание выборки из номенклатуры... | CREATE TEMPORARY TABLE detail_tmp (PRIMARY KEY (detail_id), INDEX"
+                    " Keydetail_tmp_code_prd_id (code, prd_id)) ENGINE=INNODB IGNORE SELECT d.*"
                     " FROM upload_session_9 pft INNER JOIN producer_names pn ON pn.name = pft.producer INNER JOIN"
                     " detail d ON d.code = pft.code AND d.prd_id = pn.prd_id "_s,
                     u"0 Отключение ключей... | set foreign_key_checks = 0"_s,
@@ -646,8 +652,8 @@ private Q_SLOTS:
                               " p                   where p.prd_id = dest.prd_id                           LIMIT 1);"
                               "                     "_s}));
         // The producer found counts as one from the file.
-        QVERIFY(ops.contains(u"0 Создание выборки из номенклатуры... | CREATE TEMPORARY TABLE detail_tmp (INDEX"
-                             " Keydetail_tmp_code_prd_id (code, prd_id)) ENGINE=INNODB SELECT DISTINCT d.* FROM upload_session_9 pft INNER JOIN producer_names pn ON pn.name ="
+        QVERIFY(ops.contains(u"0 Создание выборки из номенклатуры... | CREATE TEMPORARY TABLE detail_tmp (PRIMARY KEY (detail_id), INDEX"
+                             " Keydetail_tmp_code_prd_id (code, prd_id)) ENGINE=INNODB IGNORE SELECT d.* FROM upload_session_9 pft INNER JOIN producer_names pn ON pn.name ="
                              " pft.producer INNER JOIN detail d ON d.code = pft.code AND d.prd_id = pn.prd_id "_s));
 
         // The same producer as a plain constant, every part.
@@ -659,8 +665,8 @@ private Q_SLOTS:
         QCOMPARE(OperationTexts(list.ServOps).mid(7),
                  (QStringList{
                      u"0 Удаление выборки из номенклатуры... | DROP TEMPORARY TABLE IF EXISTS detail_tmp"_s,
-                     u"0 Создание выборки из номенклатуры... | CREATE TEMPORARY TABLE detail_tmp (INDEX"
-                     " Keydetail_tmp_code_prd_id (code, prd_id)) ENGINE=INNODB SELECT DISTINCT"
+                     u"0 Создание выборки из номенклатуры... | CREATE TEMPORARY TABLE detail_tmp (PRIMARY KEY (detail_id), INDEX"
+                     " Keydetail_tmp_code_prd_id (code, prd_id)) ENGINE=INNODB IGNORE SELECT"
                      " d.* FROM detail d INNER JOIN upload_session_9 pft ON pft.code = d.code AND d.prd_id = '2'"_s,
                      u"0 Отключение ключей... | set foreign_key_checks = 0"_s,
                      u"0 Обновление из номенклатуры... | INSERT INTO detail (detail_id, detaillist_id, code, prd_id,"
