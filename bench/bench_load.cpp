@@ -392,6 +392,9 @@ double ReloadBaseline(const QString& csv, const QString& tsv, const QString& cha
         Out() << "the reload's baseline stored " << stored << " translations of " << rows << Qt::endl;
         std::exit(1);
     }
+    // Fresh statistics, or the optimizer takes the just-filled tables for empty ones and
+    // joins them by scans.
+    connection.Execute(QStringLiteral("ANALYZE TABLE detail, detail_names_lng, ") + changed);
     WaitForQuietServer();
     const double seconds = Seconds([&] {
         connection.Execute(QStringLiteral("UPDATE detail d INNER JOIN %1 pft ON pft.code = d.code "
@@ -527,6 +530,14 @@ int main(int argc, char* argv[])
         const TLoadFigures firstLoad = LoadThroughEngine(csv, false, rows, &shop);
         PointAt(*shop, changedCsv);
         const TLoadFigures reload = LoadIntoShop(*shop, rows);
+        int rewritten = 0;
+        shop->db.sql() << "SELECT COUNT(*) FROM detail d JOIN detail_names_lng n ON n.detail_id = d.detail_id "
+                          "WHERE d.name LIKE '%ред. 2%' AND n.detail_name LIKE '%rev. 2%'",
+            soci::into(rewritten);
+        if (rewritten != rows) {
+            Out() << "the reload rewrote " << rewritten << " parts of " << rows << Qt::endl;
+            std::exit(1);
+        }
         shop.reset();
         const double afterUpdate = ReloadBaseline(csv, tsv, changedTsv, rows, work.path());
         const double update = (beforeUpdate + afterUpdate) / 2;
