@@ -287,7 +287,7 @@ void TDetaillistData::AddNomenclatureMergeSteps(const TSelCol& code, const TSelC
     // The snapshot is a temporary table of this connection, its keys declared with it: its
     // making commits nothing, and two loads at once each have their own. A part the file
     // names twice is kept once by its primary key (IGNORE) rather than by a DISTINCT over
-    // every column, which sorts the whole snapshot aside first.
+    // every column, which first collects the whole snapshot in a work table of its own.
     add(QStringLiteral("Удаление выборки из номенклатуры..."),
         QStringLiteral("DROP TEMPORARY TABLE IF EXISTS ") + kSnapshot);
     const QString createSnapshot = QStringLiteral("CREATE TEMPORARY TABLE ") + kSnapshot +
