@@ -10,7 +10,14 @@
 // ratio compares a load with the baselines run just before and just after it, as the
 // machine's speed drifts. Figures are medians of the rounds. Once: a load by 501-tuple
 // INSERTs (the bulk path off), and a tenth of the rows for the peak memory.
-// Usage: bench_load [ROWS] [ROUNDS] (default 1000000 and 3).
+// The reload: the same list loaded again from a changed file (every name, weight and
+// translation differs), its merge against
+//   (u) UPDATE ... JOIN of detail on (code, prd_id) from a work table filled by LOAD DATA,
+//       plus INSERT ... ON DUPLICATE KEY UPDATE of the translations, on a fresh database
+//       in the state the first load left;
+// again paired with (u) run just before and just after each reload.
+// Usage: bench_load [ROWS] [ROUNDS] [reload] (default 1000000 and 3; "reload" runs only the
+// reload figures).
 #include "app/applog.h"
 #include "app/codepage.h"
 #include "app/automatize.h"
@@ -63,32 +70,37 @@ struct TRow {
     QString code, producer, name, weight, translation;
 };
 
-TRow Row(int i)
+// Row i of the file; the changed file (changed set) carries the same parts with other values.
+TRow Row(int i, bool changed = false)
 {
+    if (changed)
+        return {QStringLiteral("P%1").arg(i, 7, 10, QLatin1Char('0')), QString::fromUtf8(kProducers[i % 5]),
+                QStringLiteral("Деталь, ред. 2, номер %1").arg(i), QString::number(i % 5000 + 1),
+                QStringLiteral("Part, rev. 2, number %1").arg(i)};
     return {QStringLiteral("P%1").arg(i, 7, 10, QLatin1Char('0')), QString::fromUtf8(kProducers[i % 5]),
             QStringLiteral("Деталь номер %1").arg(i), QString::number(i % 5000), QStringLiteral("Part number %1").arg(i)};
 }
 
-void WriteCsv(const QString& path, int rows)
+void WriteCsv(const QString& path, int rows, bool changed = false)
 {
     QFile f(path);
     f.open(QIODevice::WriteOnly | QIODevice::Truncate);
     QStringEncoder cp1251("windows-1251");
     f.write(cp1251.encode(QStringLiteral("Код;Производитель;Наименование;Вес;Перевод\r\n")));
     for (int i = 1; i <= rows; ++i) {
-        const TRow r = Row(i);
+        const TRow r = Row(i, changed);
         f.write(cp1251.encode(r.code + QLatin1Char(';') + r.producer + QLatin1Char(';') + r.name + QLatin1Char(';') +
                               r.weight + QLatin1Char(';') + r.translation + QStringLiteral("\r\n")));
     }
 }
 
 // The rows as LOAD DATA reads them: the work table's columns, tab-separated, UTF-8.
-void WriteTsv(const QString& path, int rows)
+void WriteTsv(const QString& path, int rows, bool changed = false)
 {
     QFile f(path);
     f.open(QIODevice::WriteOnly | QIODevice::Truncate);
     for (int i = 1; i <= rows; ++i) {
-        const TRow r = Row(i);
+        const TRow r = Row(i, changed);
         f.write((r.code + QLatin1Char('\t') + r.producer + QLatin1Char('\t') + r.name + QLatin1Char('\t') + r.weight +
                  QLatin1Char('\t') + r.translation + QLatin1Char('\n'))
                     .toUtf8());
@@ -199,15 +211,26 @@ QString LastLogDetail(const QString& heading)
     return log.mid(from, log.indexOf(QStringLiteral("\r\n"), from) - from);
 }
 
+TLoadFigures LoadIntoShop(TShop& shop, int rows);
+
 TLoadFigures LoadThroughEngine(const QString& file, bool workbook, int rows, std::unique_ptr<TShop>* keep = nullptr)
 {
     std::unique_ptr<TShop> shop = MakeShop(file, workbook);
-    OpenSession(shop->db);
+    const TLoadFigures figures = LoadIntoShop(*shop, rows);
+    if (keep)
+        *keep = std::move(shop);
+    return figures;
+}
+
+// A load of the shop's list through the engine, from the file its data file names.
+TLoadFigures LoadIntoShop(TShop& shop, int rows)
+{
+    OpenSession(shop.db);
     WaitForQuietServer();
     TStageTimes times;
     times.clock.start();
     ResetPeakRss();
-    TLoadJob job(DbSession(), *FindListKind(TListKindId::Nomenclature), shop->listId,
+    TLoadJob job(DbSession(), *FindListKind(TListKindId::Nomenclature), shop.listId,
                  [&times](const TLoadTitles&) { return std::make_unique<TStageClock>(times); });
     qint64 end = 0;
     QObject::connect(&job, &TLoadJob::Finished, [&] { end = times.clock.nsecsElapsed(); });
@@ -220,7 +243,7 @@ TLoadFigures LoadThroughEngine(const QString& file, bool workbook, int rows, std
         std::exit(1);
     }
     int stored = 0;
-    shop->db.sql() << "SELECT COUNT(*) FROM detail", soci::into(stored);
+    shop.db.sql() << "SELECT COUNT(*) FROM detail", soci::into(stored);
     if (stored != rows) {
         Out() << "the load stored " << stored << " parts of " << rows << Qt::endl;
         std::exit(1);
@@ -232,8 +255,6 @@ TLoadFigures LoadThroughEngine(const QString& file, bool workbook, int rows, std
     figures.mergeSeconds = double(end - times.starts.value(times.firstOperation)) / 1e9;
     figures.totalSeconds = double(end) / 1e9;
     figures.inserter = LastLogDetail(QStringLiteral("Вставка во временную таблицу"));
-    if (keep)
-        *keep = std::move(shop);
     return figures;
 }
 
@@ -323,54 +344,95 @@ TBaseline Baselines(const QString& csv, const QString& tsv, int rows, const QStr
     return b;
 }
 
+// The list's data file becomes file: the next load of the shop reads it.
+void PointAt(TShop& shop, const QString& file)
+{
+    soci::session& s = shop.db.sql();
+    s << ("UPDATE datafile SET filename = '" + file.toStdString() + "'");
+    s << ("UPDATE detaillist SET tablename = '" + QFileInfo(file).fileName().toStdString() +
+          "' WHERE detaillist_id = " + std::to_string(shop.listId));
+}
+
+// (u) on a fresh database: the parts and translations of the first file stored as by its
+// load, the changed rows in a work table by LOAD DATA; timed are the UPDATE ... JOIN of the
+// parts and the upsert of the translations.
+double ReloadBaseline(const QString& csv, const QString& tsv, const QString& changedTsv, int rows,
+                      const QString& directory)
+{
+    std::unique_ptr<TShop> shop = MakeShop(csv, false);
+    OpenSession(shop->db);
+    TDbConnection& connection = DbSession().Connection();
+    TListRecord record;
+    record.Load(connection, QStringLiteral("detaillist"), QStringLiteral("detaillist_id"), shop->listId,
+                FindListKind(TListKindId::Nomenclature)->extraSelect(DbSession(), shop->listId));
+    const auto workTable = [&](int session) {
+        std::unique_ptr<TListData> loader = FindListKind(TListKindId::Nomenclature)->create(&record, nullptr);
+        loader->LoadSettings();
+        loader->SessionId = session;
+        loader->CreateTempTable(connection);
+        return loader->GetTempTableName();
+    };
+    const QString first = workTable(999998);
+    const QString changed = workTable(999999);
+    LoadData(shop->db, tsv, first, directory);
+    LoadData(shop->db, changedTsv, changed, directory);
+    connection.Execute(QStringLiteral("INSERT INTO detail (detaillist_id, code, prd_id, name, weight, "
+                                      "tmp_translate_id) SELECT %1, pft.code, pn.prd_id, pft.name, "
+                                      "pft.detail_weight, pft.tmp_translate_id FROM %2 pft "
+                                      "INNER JOIN producer_names pn ON pn.name = pft.producer")
+                           .arg(shop->listId)
+                           .arg(first));
+    connection.Execute(QStringLiteral("INSERT INTO detail_names_lng (detail_id, detail_name, lng) "
+                                      "SELECT d.detail_id, pft.translate, 'en' FROM %1 pft "
+                                      "INNER JOIN detail d ON d.tmp_translate_id = pft.tmp_translate_id")
+                           .arg(first));
+    int stored = 0;
+    shop->db.sql() << "SELECT COUNT(*) FROM detail_names_lng", soci::into(stored);
+    if (stored != rows) {
+        Out() << "the reload's baseline stored " << stored << " translations of " << rows << Qt::endl;
+        std::exit(1);
+    }
+    // Fresh statistics, or the optimizer takes the just-filled tables for empty ones and
+    // joins them by scans.
+    connection.Execute(QStringLiteral("ANALYZE TABLE detail, detail_names_lng, ") + changed);
+    WaitForQuietServer();
+    const double seconds = Seconds([&] {
+        connection.Execute(QStringLiteral("UPDATE detail d INNER JOIN %1 pft ON pft.code = d.code "
+                                          "INNER JOIN producer_names pn ON pn.name = pft.producer AND "
+                                          "pn.prd_id = d.prd_id SET d.detaillist_id = %2, d.name = pft.name, "
+                                          "d.weight = pft.detail_weight, d.tmp_translate_id = pft.tmp_translate_id")
+                               .arg(changed)
+                               .arg(shop->listId));
+        connection.Execute(QStringLiteral("INSERT INTO detail_names_lng (detail_id, detail_name, lng) "
+                                          "SELECT d.detail_id, pft.translate, 'en' FROM %1 pft "
+                                          "INNER JOIN producer_names pn ON pn.name = pft.producer "
+                                          "INNER JOIN detail d ON d.code = pft.code AND d.prd_id = pn.prd_id "
+                                          "ON DUPLICATE KEY UPDATE detail_name = VALUES(detail_name)")
+                               .arg(changed));
+    });
+    connection.Close();
+    return seconds;
+}
+
 double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
 
-}  // namespace
-
-int main(int argc, char* argv[])
+// The first loads of the csv and the xlsx against (a) and (c), the INSERT path once, and
+// the memory of a tenth of the rows.
+void FirstLoads(const QString& csv, const QString& smallCsv, const QString& xlsx, const QString& tsv, int rows,
+                int rounds, const QString& directory)
 {
-    QCoreApplication app(argc, argv);
-    const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
-
-    QTemporaryDir work, home, locks, config;
-    qputenv("VELMAR_HOME", home.path().toLocal8Bit());
-    qputenv("VELMAR_LOCK_DIR", locks.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-    QFile::copy(QStringLiteral(VELMAR_DATA_DIR "/schema.ini"), home.filePath(QStringLiteral("schema.ini")));
-    SetLogFileName(work.filePath(QStringLiteral("velmar.log")));
-    App().TmpDir = work.path() + QLatin1Char('/');
-    App().automation = std::make_unique<Automatize>(QStringLiteral("detaillist_id=1,connection=Bench,YES=1"));
-    App().automation->runStarted = true;
-    App().automation->runInProgress = true;
-    Config().ConfirmPriceLoad = true;
-
-    const QString csv = work.filePath(QStringLiteral("parts.csv"));
-    const QString smallCsv = work.filePath(QStringLiteral("small.csv"));
-    const QString xlsx = work.filePath(QStringLiteral("parts.xlsx"));
-    const QString tsv = work.filePath(QStringLiteral("parts.tsv"));
-    const double generated = Seconds([&] {
-        WriteCsv(csv, rows);
-        WriteCsv(smallCsv, rows / 10);
-        WriteXlsx(xlsx, rows);
-        WriteTsv(tsv, rows);
-    });
-    Out() << "bench_load: " << rows << " rows; files written in " << generated << " s (csv "
-          << QFileInfo(csv).size() / 1048576 << " MB, xlsx " << QFileInfo(xlsx).size() / 1048576 << " MB)"
-          << Qt::endl;
-
-    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     std::vector<double> uploadRatio, bookUploadRatio, mergeRatio, totalRatio, bookTotalRatio, bookToText;
     std::vector<double> textUpload, bookUpload, textTotal, bookTotal, loadDatas, insertSelects;
     TLoadFigures text;
-    TBaseline before = Baselines(csv, tsv, rows, work.path());
+    TBaseline before = Baselines(csv, tsv, rows, directory);
     for (int round = 0; round < rounds; ++round) {
         text = LoadThroughEngine(csv, false, rows);
         const TLoadFigures book = LoadThroughEngine(xlsx, true, rows);
-        const TBaseline after = Baselines(csv, tsv, rows, work.path());
+        const TBaseline after = Baselines(csv, tsv, rows, directory);
         const double loadData = (before.loadData + after.loadData) / 2;
         const double insertSelect = (before.insertSelect + after.insertSelect) / 2;
         Out() << "round " << round + 1 << ": (a) " << before.loadData << " s and " << after.loadData << " s, (c) "
@@ -414,5 +476,82 @@ int main(int argc, char* argv[])
     Out() << "once: csv by 501-tuple INSERTs: upload " << inserts.uploadSeconds << " s, total " << inserts.totalSeconds
           << " s; peak RSS " << text.peakMb << " MB, a tenth of the rows " << small.peakMb << " MB, ratio "
           << text.peakMb / small.peakMb << " (target <= 1.1)" << Qt::endl;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
+
+    QTemporaryDir work, home, locks, config;
+    qputenv("VELMAR_HOME", home.path().toLocal8Bit());
+    qputenv("VELMAR_LOCK_DIR", locks.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    QFile::copy(QStringLiteral(VELMAR_DATA_DIR "/schema.ini"), home.filePath(QStringLiteral("schema.ini")));
+    SetLogFileName(work.filePath(QStringLiteral("velmar.log")));
+    App().TmpDir = work.path() + QLatin1Char('/');
+    App().automation = std::make_unique<Automatize>(QStringLiteral("detaillist_id=1,connection=Bench,YES=1"));
+    App().automation->runStarted = true;
+    App().automation->runInProgress = true;
+    Config().ConfirmPriceLoad = true;
+
+    const QString csv = work.filePath(QStringLiteral("parts.csv"));
+    const QString smallCsv = work.filePath(QStringLiteral("small.csv"));
+    const QString xlsx = work.filePath(QStringLiteral("parts.xlsx"));
+    const QString tsv = work.filePath(QStringLiteral("parts.tsv"));
+    const QString changedCsv = work.filePath(QStringLiteral("parts2.csv"));
+    const QString changedTsv = work.filePath(QStringLiteral("parts2.tsv"));
+    const bool onlyReload = argc > 3 && QByteArray(argv[3]) == "reload";
+    const double generated = Seconds([&] {
+        WriteCsv(csv, rows);
+        WriteTsv(tsv, rows);
+        WriteCsv(changedCsv, rows, true);
+        WriteTsv(changedTsv, rows, true);
+        if (!onlyReload) {
+            WriteCsv(smallCsv, rows / 10);
+            WriteXlsx(xlsx, rows);
+        }
+    });
+    Out() << "bench_load: " << rows << " rows; files written in " << generated << " s (csv "
+          << QFileInfo(csv).size() / 1048576 << " MB, xlsx " << QFileInfo(xlsx).size() / 1048576 << " MB)"
+          << Qt::endl;
+
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    if (!onlyReload)
+        FirstLoads(csv, smallCsv, xlsx, tsv, rows, rounds, work.path());
+
+    // The reload of the changed file onto the parts of the first one.
+    std::vector<double> reloadMerge, reloadTotal, updates, reloadRatio;
+    double beforeUpdate = ReloadBaseline(csv, tsv, changedTsv, rows, work.path());
+    for (int round = 0; round < rounds; ++round) {
+        std::unique_ptr<TShop> shop;
+        const TLoadFigures firstLoad = LoadThroughEngine(csv, false, rows, &shop);
+        PointAt(*shop, changedCsv);
+        const TLoadFigures reload = LoadIntoShop(*shop, rows);
+        int rewritten = 0;
+        shop->db.sql() << "SELECT COUNT(*) FROM detail d JOIN detail_names_lng n ON n.detail_id = d.detail_id "
+                          "WHERE d.name LIKE '%ред. 2%' AND n.detail_name LIKE '%rev. 2%'",
+            soci::into(rewritten);
+        if (rewritten != rows) {
+            Out() << "the reload rewrote " << rewritten << " parts of " << rows << Qt::endl;
+            std::exit(1);
+        }
+        shop.reset();
+        const double afterUpdate = ReloadBaseline(csv, tsv, changedTsv, rows, work.path());
+        const double update = (beforeUpdate + afterUpdate) / 2;
+        Out() << "reload round " << round + 1 << ": (u) " << beforeUpdate << " s and " << afterUpdate
+              << " s; first load merge " << firstLoad.mergeSeconds << " s; reload upload " << reload.uploadSeconds
+              << " s, merge " << reload.mergeSeconds << " s, total " << reload.totalSeconds << " s" << Qt::endl;
+        reloadMerge.push_back(reload.mergeSeconds);
+        reloadTotal.push_back(reload.totalSeconds);
+        updates.push_back(update);
+        reloadRatio.push_back(reload.mergeSeconds / update);
+        beforeUpdate = afterUpdate;
+    }
+    Out() << "reload, medians of " << rounds << " rounds, " << rows << " rows: (u) UPDATE ... JOIN + upsert "
+          << Median(updates) << " s; merge " << Median(reloadMerge) << " s, total " << Median(reloadTotal)
+          << " s; merge / (u) " << Median(reloadRatio) << " (target <= 1.2)" << Qt::endl;
     return 0;
 }

@@ -284,20 +284,23 @@ void TDetaillistData::AddNomenclatureMergeSteps(const TSelCol& code, const TSelC
     const QString codeMatch = QStringLiteral("dtt.") + code.TargetField + QStringLiteral(" = pft.") + code.TmpName;
     const QString producerId = SqlQuote(producer.ConstantId);
 
-    // The snapshot is a temporary table of this connection, its key declared with it: its
-    // making commits nothing, and two loads at once each have their own.
+    // The snapshot is a temporary table of this connection, its keys declared with it: its
+    // making commits nothing, and two loads at once each have their own. A part the file
+    // names twice is kept once by its primary key (IGNORE) rather than by a DISTINCT over
+    // every column, which first collects the whole snapshot in a work table of its own.
     add(QStringLiteral("Удаление выборки из номенклатуры..."),
         QStringLiteral("DROP TEMPORARY TABLE IF EXISTS ") + kSnapshot);
-    const QString createSnapshot = QStringLiteral("CREATE TEMPORARY TABLE ") + kSnapshot + QStringLiteral(" (INDEX Key") +
-                                   kSnapshot + QStringLiteral("_code_prd_id (code, prd_id))");
+    const QString createSnapshot = QStringLiteral("CREATE TEMPORARY TABLE ") + kSnapshot +
+                                   QStringLiteral(" (PRIMARY KEY (detail_id), INDEX Key") + kSnapshot +
+                                   QStringLiteral("_code_prd_id (code, prd_id))");
     if (constant) {
         add(QStringLiteral("Создание выборки из номенклатуры..."),
-            createSnapshot + QStringLiteral(" ENGINE=INNODB SELECT DISTINCT d.* FROM detail d INNER JOIN ") + temp +
+            createSnapshot + QStringLiteral(" ENGINE=INNODB IGNORE SELECT d.* FROM detail d INNER JOIN ") + temp +
                 QStringLiteral(" pft ON pft.") + code.TmpName + QStringLiteral(" = d.code AND d.prd_id = ") +
                 producerId);
     } else {
         add(QStringLiteral("Создание выборки из номенклатуры..."),
-            createSnapshot + QStringLiteral(" ENGINE=INNODB SELECT DISTINCT d.* FROM ") +
+            createSnapshot + QStringLiteral(" ENGINE=INNODB IGNORE SELECT d.* FROM ") +
                 temp + QStringLiteral(" pft ") + QStringLiteral("INNER JOIN producer_names pn ON pn.name = pft.") +
                 producer.TmpName + QLatin1Char(' ') + QStringLiteral("INNER JOIN detail d ON d.code = pft.") +
                 code.TmpName + QStringLiteral(" AND d.prd_id = pn.prd_id "));
@@ -318,14 +321,25 @@ void TDetaillistData::AddNomenclatureMergeSteps(const TSelCol& code, const TSelC
         code.SkipRowIfEmpty ? QString() : QStringLiteral(" AND pft.") + code.TmpName + QStringLiteral(" IS NOT NULL");
 
     if (rewrites) {
-        // REPLACE deletes and re-inserts rows that other tables refer to.
+        // Each row of the select names a known part by its detail_id and rewrites it in place,
+        // row after row (a part the file names twice ends with its last row), without the
+        // delete and re-insert in every index of detail that a REPLACE costs. Foreign keys
+        // stay unchecked, as for the REPLACE this was.
+        QString assignments;
+        for (const QString& column : allColumns.split(QStringLiteral(", "))) {
+            if (!assignments.isEmpty())
+                assignments += QStringLiteral(", ");
+            assignments += QStringLiteral("detail.") + column + QStringLiteral(" = VALUES(") + column +
+                           QLatin1Char(')');
+        }
         add(QStringLiteral("Отключение ключей..."), QStringLiteral("set foreign_key_checks = 0"));
         add(QStringLiteral("Обновление из номенклатуры..."),
-            QStringLiteral("REPLACE INTO detail (detail_id, ") + allColumns + QStringLiteral(") ") +
+            QStringLiteral("INSERT INTO detail (detail_id, ") + allColumns + QStringLiteral(") ") +
                 QStringLiteral("SELECT ") + bigResult + QStringLiteral("dtt.detail_id, ") + allValues +
                 QLatin1Char(' ') + QStringLiteral("FROM ") + temp + QStringLiteral(" pft ") + producerJoin +
                 QStringLiteral("INNER JOIN ") + kSnapshot + QStringLiteral(" dtt ON ") + codeMatch +
-                (constant ? QStringLiteral(" ") : QStringLiteral(" AND dtt.prd_id = pn.prd_id ")));
+                (constant ? QStringLiteral(" ") : QStringLiteral(" AND dtt.prd_id = pn.prd_id ")) +
+                QStringLiteral("ON DUPLICATE KEY UPDATE ") + assignments);
         add(QStringLiteral("Включение ключей..."), QStringLiteral("set foreign_key_checks = 1"));
     }
     add(QStringLiteral("Добавление новых деталей..."),

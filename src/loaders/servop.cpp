@@ -130,7 +130,10 @@ void TServOp::RefreshRates(TDbConnection& connection) const
 void TServOp::ExecuteInBatches(TDbConnection& connection) const
 {
     const int limit = App().DeletePriceRawLimit;
-    if (limit <= 0) {
+    // Inside the load's transaction every deleted row stays locked until the commit, so
+    // batches free nothing, and each batch steps again over the rows the earlier ones left
+    // marked deleted: one statement removes the same rows.
+    if (limit <= 0 || connection.InTransaction()) {
         LogAndExecute(connection, Sql);
         return;
     }

@@ -254,8 +254,8 @@ private Q_SLOTS:
                                    u" not in (select name from producer_names)"_s,
                                names};
         };
-        const QString snapshotHead = u"0 Создание выборки из номенклатуры... | CREATE TEMPORARY TABLE detail_tmp (INDEX"
-                                     " Keydetail_tmp_code_prd_id (code, prd_id)) ENGINE=INNODB SELECT DISTINCT d.* "_s;
+        const QString snapshotHead = u"0 Создание выборки из номенклатуры... | CREATE TEMPORARY TABLE detail_tmp (PRIMARY KEY (detail_id), INDEX"
+                                     " Keydetail_tmp_code_prd_id (code, prd_id)) ENGINE=INNODB IGNORE SELECT d.* "_s;
         const QString drop = u"0 Удаление выборки из номенклатуры... | DROP TEMPORARY TABLE IF EXISTS detail_tmp"_s;
         const QString d1 = u"INNER JOIN producer_names pn1 ON pn1.name = pft.producer INNER JOIN detail d1 ON d1.code ="
                            " pft.code AND d1.prd_id = pn1.prd_id "_s;

@@ -138,6 +138,54 @@ class TestDetaillistData : public QObject {
         Merge(list);
     }
 
+    // MAHLE also goes by KNECHT; BOSCH is an OEM producer. No producer is new.
+    void Seed()
+    {
+        for (const char* table : {"detail", "producers", "producer_names", "detail_names_lng", "detaillist", "provider_article_lists"})
+            conn_.Execute(u"TRUNCATE TABLE "_s + QLatin1String(table));
+        conn_.Execute(u"INSERT INTO producers (prd_id, prd_name, prd_oem, isnew) VALUES (1, 'MAHLE', 0, 0), (2, 'BOSCH', 1, 0)"_s);
+        conn_.Execute(u"INSERT INTO producer_names (prd_id, name) VALUES (1, 'MAHLE'), (2, 'BOSCH'), (1, 'KNECHT')"_s);
+    }
+
+    // Every table a nomenclature load writes, and the next part number detail hands out.
+    QStringList Tables()
+    {
+        QStringList tables;
+        for (const char* sql :
+             {"SELECT * FROM detail ORDER BY detail_id", "SELECT * FROM detail_names_lng ORDER BY detail_id, lng",
+              "SELECT * FROM producers ORDER BY prd_id", "SELECT * FROM producer_names ORDER BY prd_id, name",
+              "SELECT * FROM detaillist", "SELECT * FROM detail_tmp ORDER BY detail_id"})
+            tables << QString::fromLatin1(sql) << Rows(QString::fromLatin1(sql));
+        conn_.Execute(u"INSERT INTO detail (code) VALUES ('next')"_s);
+        tables << Value(u"SELECT detail_id FROM detail WHERE code = 'next'"_s);
+        return tables;
+    }
+
+    // The load as Merge runs it; with formerStatements, the snapshot taken by a DISTINCT over
+    // every column and known parts rewritten by a REPLACE, as they were before.
+    void MergeWith(TListData& list, bool formerStatements)
+    {
+        conn_.BeginTransaction();
+        list.PrepareServOps();
+        TServOps ops;
+        for (qsizetype i = 0; i < list.ServOps.Count(); ++i) {
+            TServOp op = list.ServOps.Item(i);
+            if (formerStatements && op.Caption == u"Обновление из номенклатуры..."_s) {
+                QVERIFY(op.Sql.startsWith(u"INSERT INTO detail "_s));
+                op.Sql = u"REPLACE"_s + op.Sql.mid(6, op.Sql.indexOf(u"ON DUPLICATE KEY UPDATE"_s) - 6);
+            }
+            if (formerStatements && op.Caption == u"Создание выборки из номенклатуры..."_s) {
+                QVERIFY(op.Sql.contains(u" IGNORE SELECT d.* "_s));
+                op.Sql.replace(u"PRIMARY KEY (detail_id), "_s, QString())
+                    .replace(u" IGNORE SELECT d.* "_s, u" SELECT DISTINCT d.* "_s);
+            }
+            ops.Add(op);
+        }
+        ops.Run(conn_);
+        conn_.Commit();
+        conn_.Execute(u"DROP TABLE "_s + list.GetTempTableName());
+    }
+
     // A new session of the list with the rows in its work table.
     void StartUpload(TListData& list, const QList<QStringList>& rows)
     {
@@ -163,13 +211,9 @@ private Q_SLOTS:
         conn_.Close();
         db_.reset();
     }
-    // MAHLE also goes by KNECHT; BOSCH is an OEM producer. No producer is new.
     void init()
     {
-        for (const char* table : {"detail", "producers", "producer_names", "detail_names_lng", "detaillist", "provider_article_lists"})
-            conn_.Execute(u"TRUNCATE TABLE "_s + QLatin1String(table));
-        conn_.Execute(u"INSERT INTO producers (prd_id, prd_name, prd_oem, isnew) VALUES (1, 'MAHLE', 0, 0), (2, 'BOSCH', 1, 0)"_s);
-        conn_.Execute(u"INSERT INTO producer_names (prd_id, name) VALUES (1, 'MAHLE'), (2, 'BOSCH'), (1, 'KNECHT')"_s);
+        Seed();
         Config().DetaliUpdateMode = 0;
     }
     void cleanup()
@@ -211,6 +255,69 @@ private Q_SLOTS:
         // Known parts keep their ids.
         QCOMPARE(Value(u"SELECT GROUP_CONCAT(detail_id ORDER BY code) FROM detail WHERE code LIKE 'OC%'"_s),
                  u"101,102,103"_s);
+    }
+
+    // The snapshot keeps a part named twice once by its key, and known parts are rewritten in
+    // place: the tables end exactly as with a DISTINCT snapshot and the REPLACE that deletes
+    // and re-inserts them, for every update mode and way to the producer, over a first load
+    // and a reload of a changed file that names parts twice (by a synonym, in another case,
+    // in another spelling) and leaves columns unmapped.
+    void rewriteInPlace_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("producer");
+        QTest::addColumn<bool>("translated");
+        const QList<std::pair<const char*, QString>> producers{
+            {"from the file", u"col_producer = 'BRAND'"_s},
+            {"a constant", u"for_producer = 1, prd_id = 1"_s},
+            {"OEM look-up", u"for_producer = 1, prd_id = 2, UseOEM = 1"_s},
+            {"other look-up", u"for_producer = 1, prd_id = 2, UseOEM = 2"_s},
+            {"any look-up", u"for_producer = 1, prd_id = 2, UseOEM = 3"_s}};
+        for (int mode : {0, 1, 2})
+            for (const auto& [name, producer] : producers)
+                for (bool translated : {false, true})
+                    QTest::addRow("mode %d, producer %s%s", mode, name, translated ? ", translated" : "")
+                        << mode << producer << translated;
+    }
+    void rewriteInPlace()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, producer);
+        QFETCH(bool, translated);
+        const QList<QList<QStringList>> files{
+            {Row(u"OC90"_s, u"MAHLE"_s, u"first"_s, u"1"_s, u"1"_s, u"t1"_s),
+             Row(u"OC91"_s, u"MAHLE"_s, u"n91"_s, u"2"_s, u"2"_s, u"t91"_s),
+             Row(u"A1"_s, u"MAHLE"_s, u"a1"_s, {}, {}, u"ta1"_s)},
+            {Row(u"OC-90"_s, u"MAHLE"_s, u"again"_s, u"3"_s, u"3"_s, u"t2"_s),
+             Row(u"oc90"_s, u"KNECHT"_s, u"by synonym"_s, u"4"_s, u"4"_s, u"t3"_s),
+             Row(u"OC92"_s, u"MAHLE"_s, u"n92"_s, {}, {}, u"t92"_s), Row(u"W1"_s, u"BOSCH"_s, u"w1"_s, {}, {}, u"tw1"_s),
+             Row(u"A1"_s, u"KNECHT"_s, u"a1 b"_s, u"5"_s, {}, u"ta1 b"_s),
+             Row(u"A2"_s, u"NEWBRAND"_s, u"a2"_s, {}, {}, u"ta2"_s), Row(u"A2"_s, u"NEWBRAND"_s, u"a2 b"_s),
+             Row(QString(), u"MAHLE"_s, u"no code"_s)}};
+        QList<QStringList> ends;
+        for (bool former : {true, false}) {
+            Seed();
+            AddList(u"col_detail_code = 'CODE', col_detail_name = 'NAME', col_detail_weight = 'WEIGHT', "_s +
+                    (translated ? u"col_translate = 'TRANS', for_lng_id = 1, lng_id = 'en', "_s : QString()) +
+                    producer);
+            conn_.Execute(u"INSERT INTO detail (detail_id, detaillist_id, code, prd_id, name, volume, code_src,"
+                          " univers_id, tmp_translate_id) VALUES (101, 5, 'OC90', 1, 'old', 1, 'OC 90', 1, 7),"
+                          " (102, 77, 'OC92', 1, 'other list', 2, 'OC 92', 0, 3), (103, 5, 'GONE', 1, 'gone', 3,"
+                          " NULL, NULL, 2), (104, 77, 'W1', 2, 'oem', NULL, 'W-1', 1, NULL),"
+                          " (105, 77, 'OC92', 2, 'oem', NULL, NULL, NULL, NULL)"_s);
+            conn_.Execute(u"INSERT INTO detail_names_lng (detail_id, detail_name, lng) VALUES (101, 'old', 'en'),"
+                          " (101, 'alt', 'de'), (103, 'gone', 'en')"_s);
+            Config().DetaliUpdateMode = mode;
+            for (const QList<QStringList>& rows : files) {
+                TListRecord record;
+                LoadRecord(record);
+                TDetaillistData list(&record, nullptr);
+                StartUpload(list, rows);
+                MergeWith(list, former);
+            }
+            ends << Tables();
+        }
+        QCOMPARE(ends.at(1), ends.at(0));
     }
 
     void producersFromTheFile()
@@ -486,17 +593,21 @@ private Q_SLOTS:
                 + checks
                 + QStringList{
                     u"0 Удаление выборки из номенклатуры... | DROP TEMPORARY TABLE IF EXISTS detail_tmp"_s,
-                    u"0 Создание выборки из номенклатуры... | CREATE TEMPORARY TABLE detail_tmp (INDEX"
-                    " Keydetail_tmp_code_prd_id (code, prd_id)) ENGINE=INNODB SELECT DISTINCT d.*"
+                    u"0 Создание выборки из номенклатуры... | CREATE TEMPORARY TABLE detail_tmp (PRIMARY KEY (detail_id), INDEX"
+                    " Keydetail_tmp_code_prd_id (code, prd_id)) ENGINE=INNODB IGNORE SELECT d.*"
                     " FROM upload_session_9 pft INNER JOIN producer_names pn ON pn.name = pft.producer INNER JOIN"
                     " detail d ON d.code = pft.code AND d.prd_id = pn.prd_id "_s,
                     u"0 Отключение ключей... | set foreign_key_checks = 0"_s,
-                    u"0 Обновление из номенклатуры... | REPLACE INTO detail (detail_id, detaillist_id, code, prd_id,"
+                    u"0 Обновление из номенклатуры... | INSERT INTO detail (detail_id, detaillist_id, code, prd_id,"
                     " name, weight, tmp_translate_id, volume, code_src, univers_id) SELECT dtt.detail_id, 5,"
                     " pft.code, pn.prd_id, pft.name, pft.detail_weight, pft.tmp_translate_id, dtt.volume,"
                     " dtt.code_src, dtt.univers_id FROM upload_session_9 pft INNER JOIN producer_names pn ON"
                     " pn.name = pft.producer INNER JOIN detail_tmp dtt ON dtt.code = pft.code AND dtt.prd_id ="
-                    " pn.prd_id "_s,
+                    " pn.prd_id ON DUPLICATE KEY UPDATE detail.detaillist_id = VALUES(detaillist_id),"
+                    " detail.code = VALUES(code), detail.prd_id = VALUES(prd_id), detail.name = VALUES(name),"
+                    " detail.weight = VALUES(weight), detail.tmp_translate_id = VALUES(tmp_translate_id),"
+                    " detail.volume = VALUES(volume), detail.code_src = VALUES(code_src),"
+                    " detail.univers_id = VALUES(univers_id)"_s,
                     u"0 Включение ключей... | set foreign_key_checks = 1"_s,
                     u"0 Добавление новых деталей... | REPLACE INTO detail (detaillist_id, code, prd_id, name, weight,"
                     " tmp_translate_id) SELECT 5, pft.code, pn.prd_id, pft.name, pft.detail_weight,"
@@ -541,8 +652,8 @@ private Q_SLOTS:
                               " p                   where p.prd_id = dest.prd_id                           LIMIT 1);"
                               "                     "_s}));
         // The producer found counts as one from the file.
-        QVERIFY(ops.contains(u"0 Создание выборки из номенклатуры... | CREATE TEMPORARY TABLE detail_tmp (INDEX"
-                             " Keydetail_tmp_code_prd_id (code, prd_id)) ENGINE=INNODB SELECT DISTINCT d.* FROM upload_session_9 pft INNER JOIN producer_names pn ON pn.name ="
+        QVERIFY(ops.contains(u"0 Создание выборки из номенклатуры... | CREATE TEMPORARY TABLE detail_tmp (PRIMARY KEY (detail_id), INDEX"
+                             " Keydetail_tmp_code_prd_id (code, prd_id)) ENGINE=INNODB IGNORE SELECT d.* FROM upload_session_9 pft INNER JOIN producer_names pn ON pn.name ="
                              " pft.producer INNER JOIN detail d ON d.code = pft.code AND d.prd_id = pn.prd_id "_s));
 
         // The same producer as a plain constant, every part.
@@ -554,15 +665,19 @@ private Q_SLOTS:
         QCOMPARE(OperationTexts(list.ServOps).mid(7),
                  (QStringList{
                      u"0 Удаление выборки из номенклатуры... | DROP TEMPORARY TABLE IF EXISTS detail_tmp"_s,
-                     u"0 Создание выборки из номенклатуры... | CREATE TEMPORARY TABLE detail_tmp (INDEX"
-                     " Keydetail_tmp_code_prd_id (code, prd_id)) ENGINE=INNODB SELECT DISTINCT"
+                     u"0 Создание выборки из номенклатуры... | CREATE TEMPORARY TABLE detail_tmp (PRIMARY KEY (detail_id), INDEX"
+                     " Keydetail_tmp_code_prd_id (code, prd_id)) ENGINE=INNODB IGNORE SELECT"
                      " d.* FROM detail d INNER JOIN upload_session_9 pft ON pft.code = d.code AND d.prd_id = '2'"_s,
                      u"0 Отключение ключей... | set foreign_key_checks = 0"_s,
-                     u"0 Обновление из номенклатуры... | REPLACE INTO detail (detail_id, detaillist_id, code, prd_id,"
+                     u"0 Обновление из номенклатуры... | INSERT INTO detail (detail_id, detaillist_id, code, prd_id,"
                      " name, weight, volume, code_src, univers_id, tmp_translate_id) SELECT SQL_BIG_RESULT"
                      " dtt.detail_id, 5 detaillist_id, pft.code, '2' prd_id, pft.name, pft.detail_weight,"
                      " dtt.volume, dtt.code_src, dtt.univers_id, dtt.tmp_translate_id FROM upload_session_9 pft"
-                     " INNER JOIN detail_tmp dtt ON dtt.code = pft.code "_s,
+                     " INNER JOIN detail_tmp dtt ON dtt.code = pft.code ON DUPLICATE KEY UPDATE"
+                     " detail.detaillist_id = VALUES(detaillist_id), detail.code = VALUES(code),"
+                     " detail.prd_id = VALUES(prd_id), detail.name = VALUES(name), detail.weight = VALUES(weight),"
+                     " detail.volume = VALUES(volume), detail.code_src = VALUES(code_src),"
+                     " detail.univers_id = VALUES(univers_id), detail.tmp_translate_id = VALUES(tmp_translate_id)"_s,
                      u"0 Включение ключей... | set foreign_key_checks = 1"_s,
                      u"0 Добавление новых деталей... | REPLACE INTO detail (detaillist_id, code, prd_id, name, weight)"
                      " SELECT SQL_BIG_RESULT 5 detaillist_id, pft.code, '2' prd_id, pft.name, pft.detail_weight FROM"

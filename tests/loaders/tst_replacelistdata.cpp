@@ -195,8 +195,8 @@ private Q_SLOTS:
                               " name from producer_names)"_s;
         const QString drop = u"0 Удаление выборки из номенклатуры... | DROP TEMPORARY TABLE IF EXISTS detail_tmp"_s;
         const auto snapshot = [](const QString& code) {
-            return u"0 Создание выборки из номенклатуры... | CREATE TEMPORARY TABLE detail_tmp (INDEX"
-                   " Keydetail_tmp_code_prd_id (code, prd_id)) ENGINE=INNODB SELECT DISTINCT d.* FROM upload_session_9"
+            return u"0 Создание выборки из номенклатуры... | CREATE TEMPORARY TABLE detail_tmp (PRIMARY KEY (detail_id), INDEX"
+                   " Keydetail_tmp_code_prd_id (code, prd_id)) ENGINE=INNODB IGNORE SELECT d.* FROM upload_session_9"
                    " pft INNER JOIN producer_names pn ON pn.name = pft.producer INNER JOIN detail d ON d.code = pft."_s +
                    code + u" AND d.prd_id = pn.prd_id "_s;
         };

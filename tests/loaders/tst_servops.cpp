@@ -202,6 +202,51 @@ private Q_SLOTS:
         QCOMPARE(Value(u"SELECT GROUP_CONCAT(pricelist_id) FROM price_raw"_s), u"8"_s);
     }
 
+    // In a transaction the rows are deleted by one statement, and the tables end as after
+    // the batches the same transaction ran before.
+    void batchedDeleteInTheLoad_data()
+    {
+        QTest::addColumn<int>("limit");
+        QTest::newRow("no limit") << -1;
+        QTest::newRow("2 at a time") << 2;
+        QTest::newRow("5000 at a time") << 5000;
+        QTest::newRow("more than there are") << 20000;
+    }
+    void batchedDeleteInTheLoad()
+    {
+        QFETCH(int, limit);
+        const QString sql = u"DELETE FROM price_raw WHERE pricelist_id = 7"_s;
+        QList<QStringList> ends;
+        for (bool batches : {true, false}) {
+            conn_.Execute(u"TRUNCATE TABLE price_raw"_s);
+            conn_.Execute(u"INSERT INTO price_raw (pricelist_id, code, prd_name) SELECT 7 + seq % 3, seq, 'X'"
+                          " FROM seq_1_to_12000"_s);
+            conn_.Execute(u"INSERT INTO price_raw (pricelist_id, code, prd_name) VALUES (NULL, 'none', 'X')"_s);
+            QFile::remove(LogPath());
+            conn_.BeginTransaction();
+            if (batches && limit > 0) {
+                while (conn_.Execute(sql + u" LIMIT "_s + QString::number(limit)) > 0) {
+                }
+            } else if (batches) {
+                conn_.Execute(sql);
+            } else {
+                App().DeletePriceRawLimit = limit;
+                TServOp(TServOp::BatchedStatement, u"Удаление"_s, sql).Execute(conn_);
+                QCOMPARE(Logged(u"TServOp Удаление"_s), QStringList{sql});
+            }
+            conn_.Commit();
+            QStringList rows;
+            for (TDbQuery q = conn_.Query(u"SELECT pos_id, pricelist_id, code FROM price_raw ORDER BY pos_id"_s);
+                 q.Next();)
+                rows << q.Text(0) + u'|' + q.Text(1) + u'|' + q.Text(2);
+            conn_.Execute(u"INSERT INTO price_raw (pricelist_id, code, prd_name) VALUES (9, 'next', 'X')"_s);
+            rows << Value(u"SELECT pos_id FROM price_raw WHERE code = 'next'"_s);
+            ends << rows;
+        }
+        QCOMPARE(ends.at(1), ends.at(0));
+        QCOMPARE(ends.at(1).size(), 8002);
+    }
+
     // The load's order of things: stage, "SET AUTOCOMMIT=0", the operation; the producer
     // merge is handed to the load; all of it inside the load's transaction.
     void runInsideTheTransaction()
