@@ -1,6 +1,7 @@
 // The record commands of the deliveries page and of the lists: the provider dialog with the
 // shop customer, attaching and removing price lists, the discount-group rates, and the
 // deletion of data files and lists from the window.
+#include "app/config.h"
 #include "app/dbsession.h"
 #include "app/maindata.h"
 #include "app/sqltext.h"
@@ -11,12 +12,16 @@
 #include "app/ui/maincommands.h"
 #include "app/ui/mainform.h"
 #include "catalogue/ui/deliverycommands.h"
+#include "catalogue/ui/listeditcommands.h"
 #include "catalogue/ui/newppgrdlg.h"
 #include "catalogue/ui/newproviderdlg.h"
+#include "loaders/ui/pricelistdatadlg.h"
 #include "../../app/ui/desktest.h"
 #include "../../dictionaries/ui/modal.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QTabWidget>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -46,6 +51,7 @@ class TestDeliveryCommands : public DeskTest {
             ++pickerRuns_;
             return caption == QStringLiteral("Выбрать прайс для привязки к поставщику") ? picked_ : std::nullopt;
         });
+        InstallListEditCommands(*form_);
         form_->Open();
         session_->AccessMode = QStringLiteral("all");
         form_->OpenMainData();
@@ -68,6 +74,25 @@ class TestDeliveryCommands : public DeskTest {
         prompts_->answer = [answers](const auto&) mutable { return answers.isEmpty() ? id::Ok : answers.takeFirst(); };
     }
     int Shop(const QString& sql) { return insert(sql.arg(SqlIdentifier(db_->shopDatabase()))); }
+
+    // A price list of one position on a text file of the test, attached to the provider.
+    int AttachPrices(int provider, const QString& name)
+    {
+        const QString path = WriteFile(name, QStringLiteral("Код;Производитель;Цена\r\nOC90;KNECHT;10\r\n"));
+        const int file = insert(QStringLiteral("INSERT INTO datafile (filename) VALUES (%1)").arg(SqlQuote(path)));
+        const int list = insert(QStringLiteral("INSERT INTO pricelist (datafile_id, name, tablename, col_detail_code, "
+                                               "col_producer, col_price_prov) VALUES (%1, %2, %2, 'Код', "
+                                               "'Производитель', 'Цена')")
+                                    .arg(file)
+                                    .arg(SqlQuote(name)));
+        insert(QStringLiteral("INSERT INTO providers_prices (provider_id, pricelist_id) VALUES (%1, %2)").arg(provider).arg(list));
+        return list;
+    }
+    bool OnDeliveriesPage() const
+    {
+        const auto* pages = form_->findChild<QTabWidget*>(QStringLiteral("Pages"));
+        return pages->currentWidget() == form_->DeliveriesPage();
+    }
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY(SetUpProcess()); }
@@ -220,6 +245,52 @@ private Q_SLOTS:
         QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM provprodgrp_rate WHERE providers_prices_id NOT IN (SELECT "
                                       "providers_prices_id FROM providers_prices)")),
                  QStringLiteral("0"));
+    }
+
+    // "Загрузить" on a provider loads every price list attached to it, on an attachment that
+    // one, without the question before each; the operator stays on the deliveries page. The
+    // attachment's mapping opens where the list is registered and comes back.
+    void loadAndMapFromTheDeliveriesPage()
+    {
+        TConfig stored;
+        stored.ConfirmPriceLoad = true;  // saved without the after-load dialog
+        stored.Save();
+        // The producer is known: the load asks nothing about new ones.
+        const int producer = insert(QStringLiteral("INSERT INTO producers (prd_name) VALUES ('KNECHT')"));
+        check_.Execute(QStringLiteral("INSERT INTO producer_names (prd_id, name) VALUES (%1, 'KNECHT')").arg(producer));
+        const int provider = insert(QStringLiteral("INSERT INTO provider (short_name) VALUES ('П')"));
+        const int first = AttachPrices(provider, QStringLiteral("a.csv"));
+        AttachPrices(provider, QStringLiteral("b.csv"));
+        OpenForm();
+        const QString loaded = QStringLiteral("SELECT COUNT(*) FROM pricelist WHERE refresh_date IS NOT NULL");
+
+        Focus(page_->LoadedPriceGrid(), TGrid::AttachedPrices);
+        QVERIFY(Data().attachedPrices.Locate(QStringLiteral("pricelist_id"), QString::number(first)));
+        QVERIFY(form_->Commands().Run(cmd::PriceLoad));
+        QVERIFY2(prompts_->boxes.isEmpty(), qPrintable(prompts_->boxes.value(0).text));
+        QCOMPARE(value(loaded), QStringLiteral("1"));
+        QVERIFY(OnDeliveriesPage());
+        QCOMPARE(form_->CurrentGrid(), TGrid::AttachedPrices);
+
+        // The progress window had the activation.
+        QApplication::setActiveWindow(form_.get());
+        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+        Focus(page_->ProviderGrid(), TGrid::Providers);
+        QVERIFY(form_->Commands().Run(cmd::PriceLoad));
+        QVERIFY2(prompts_->boxes.isEmpty(), qPrintable(prompts_->boxes.value(0).text));
+        QCOMPARE(value(loaded), QStringLiteral("2"));
+        QVERIFY(OnDeliveriesPage());
+
+        QString title;
+        {
+            auto watch = WhenShown<TPricelistDataDlg>([&title](TPricelistDataDlg* dialog) {
+                title = dialog->windowTitle();
+                dialog->reject();
+            });
+            page_->LoadedPriceGrid()->findChild<QAction*>(QStringLiteral("acnEditAttachedMapping"))->trigger();
+        }
+        QCOMPARE(title, QStringLiteral("Редакция прайс-листа"));
+        QVERIFY(OnDeliveriesPage());
     }
 
     // The discount rates: edited in their dialog (12,5 and blank are 12.5 and NULL, the row
