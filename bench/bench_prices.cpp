@@ -20,6 +20,7 @@
 #include "loading/loadjob.h"
 #include "stageclock.h"
 #include "testdatabase.h"
+#include "xlsxbook.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -32,7 +33,6 @@
 #include <QTextStream>
 
 #include <soci/soci.h>
-#include <zip.h>
 
 #include <functional>
 #include <map>
@@ -88,73 +88,23 @@ void WriteTsv(const QString& path, int rows)
     }
 }
 
-QString Cell(char column, int row, const QString& text)
+// A workbook of one sheet "Prices", the header row first.
+void WriteXlsx(const QString& path, int rows)
 {
-    return QStringLiteral("<c r=\"%1%2\" t=\"inlineStr\"><is><t>%3</t></is></c>")
-        .arg(QLatin1Char(column))
-        .arg(row)
-        .arg(text.toHtmlEscaped());
-}
-
-// A workbook of one sheet "Prices" with inline strings and numbers, the header row first.
-void WriteXlsx(const QString& path, const QString& sheetXmlPath, int rows)
-{
-    {
-        QFile sheet(sheetXmlPath);
-        sheet.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        sheet.write("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<worksheet "
-                    "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>");
-        for (int i = 0; i <= rows; ++i) {
-            const int r = i + 1;
-            QString xml = QStringLiteral("<row r=\"%1\">").arg(r);
-            if (i == 0) {
-                xml += Cell('A', r, QStringLiteral("Код")) + Cell('B', r, QStringLiteral("Производитель")) +
-                       Cell('C', r, QStringLiteral("Цена")) + Cell('D', r, QStringLiteral("Группа")) +
-                       Cell('E', r, QStringLiteral("Наличие"));
-            } else {
-                const TRow row = Row(i);
-                xml += Cell('A', r, row.code) + Cell('B', r, row.producer) +
-                       QStringLiteral("<c r=\"C%1\"><v>%2</v></c>").arg(r).arg(row.price) + Cell('D', r, row.group) +
-                       Cell('E', r, row.stock);
-            }
-            sheet.write((xml + QStringLiteral("</row>")).toUtf8());
+    int i = 0;
+    velmar::test::WriteXlsxBook(path, QStringLiteral("Prices"), [&i, rows](QStringList& cells) {
+        if (i > rows)
+            return false;
+        if (i == 0) {
+            cells = {QStringLiteral("Код"), QStringLiteral("Производитель"), QStringLiteral("Цена"),
+                     QStringLiteral("Группа"), QStringLiteral("Наличие")};
+        } else {
+            const TRow row = Row(i);
+            cells = {row.code, row.producer, row.price, row.group, row.stock};
         }
-        sheet.write("</sheetData></worksheet>");
-    }
-    static const std::map<std::string, std::string> parts = {
-        {"[Content_Types].xml",
-         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<Types "
-         "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"rels\" "
-         "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/><Default Extension=\"xml\" "
-         "ContentType=\"application/xml\"/><Override PartName=\"/xl/workbook.xml\" "
-         "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/><Override "
-         "PartName=\"/xl/worksheets/sheet1.xml\" "
-         "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/></Types>"},
-        {"_rels/.rels",
-         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<Relationships "
-         "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
-         "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
-         "Target=\"xl/workbook.xml\"/></Relationships>"},
-        {"xl/workbook.xml",
-         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<workbook "
-         "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets><sheet "
-         "name=\"Prices\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
-        {"xl/_rels/workbook.xml.rels",
-         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<Relationships "
-         "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
-         "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
-         "Target=\"worksheets/sheet1.xml\"/></Relationships>"},
-    };
-    QFile::remove(path);
-    int error = 0;
-    zip_t* zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    for (const auto& [name, content] : parts)
-        zip_file_add(zip, name.c_str(), zip_source_buffer(zip, content.data(), content.size(), 0), ZIP_FL_ENC_UTF_8);
-    zip_file_add(zip, "xl/worksheets/sheet1.xml",
-                 zip_source_file(zip, QFile::encodeName(sheetXmlPath).constData(), 0, 0), ZIP_FL_ENC_UTF_8);
-    zip_close(zip);
-    QFile::remove(sheetXmlPath);
+        ++i;
+        return true;
+    });
 }
 
 double Seconds(const std::function<void()>& step)
@@ -316,7 +266,7 @@ int main(int argc, char* argv[])
     const double generated = Seconds([&] {
         WriteCsv(csv, rows);
         WriteCsv(smallCsv, rows / 10);
-        WriteXlsx(xlsx, work.filePath(QStringLiteral("sheet1.xml")), rows);
+        WriteXlsx(xlsx, rows);
         WriteTsv(tsv, rows);
     });
     Out() << "bench_prices: " << rows << " rows; files written in " << generated << " s (csv "

@@ -1,6 +1,7 @@
 #include "app/ui/automatizeoptionsdialog.h"
 
 #include "app/config.h"
+#include "app/ui/dialogbuttons.h"
 #include "app/ui/windowplacement.h"
 
 #include <QButtonGroup>
@@ -78,18 +79,7 @@ TfrmAutomatizeOptions::TfrmAutomatizeOptions(const QString& description, const Q
     optionsLayout->addLayout(minutesRow);
     layout->addWidget(options);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("OkBtn"));
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("Отмена"), this);
-    cancel->setObjectName(QStringLiteral("CancelBtn"));
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    AddOkCancelRow(this, layout);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     note->setFixedWidth(480);
 }

@@ -3,6 +3,7 @@
 #include "app/dbconnection.h"
 #include "app/error.h"
 #include "app/operatorprompts.h"
+#include "app/ui/dialogbuttons.h"
 #include "app/ui/windowplacement.h"
 #include "columns/listrecord.h"
 #include "columns/selcols.h"
@@ -223,18 +224,7 @@ TListDataDlg::TListDataDlg(TDbConnection& connection, QWidget* parent)
     layout->addWidget(previewArea_, 1);
     previewArea_->hide();
 
-    okBtn_ = new QPushButton(QStringLiteral("OK"), this);
-    okBtn_->setObjectName(QStringLiteral("OkBtn"));
-    okBtn_->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("Отмена"), this);
-    cancel->setObjectName(QStringLiteral("CancelBtn"));
-    connect(okBtn_, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(okBtn_);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
+    okBtn_ = AddOkCancelRow(this, layout);
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();

@@ -2,6 +2,7 @@
 
 #include "app/error.h"
 #include "app/operatorprompts.h"
+#include "app/ui/dialogbuttons.h"
 #include "app/ui/windowplacement.h"
 #include "columns/selcols.h"
 #include "dictionaries/ui/producerdlg.h"
@@ -59,19 +60,7 @@ TNewPreColDlg::TNewPreColDlg(TDbConnection& connection, QWidget* parent)
     grid->addWidget(modes_, 2, 1, 1, 2);
     layout->addLayout(grid);
 
-    okBtn_ = new QPushButton(QStringLiteral("OK"), this);
-    okBtn_->setObjectName(QStringLiteral("OkBtn"));
-    okBtn_->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("Отмена"), this);
-    cancel->setObjectName(QStringLiteral("CancelBtn"));
-    cancel->setAutoDefault(false);
-    connect(okBtn_, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(okBtn_);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
+    okBtn_ = AddOkCancelRow(this, layout);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(columns_, &QComboBox::currentIndexChanged, this, [this] { ColumnChanged(); });

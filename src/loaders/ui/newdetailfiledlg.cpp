@@ -5,6 +5,7 @@
 #include "app/error.h"
 #include "app/operatorprompts.h"
 #include "app/sqltext.h"
+#include "app/ui/dialogbuttons.h"
 #include "app/ui/windowplacement.h"
 
 #include <QCheckBox>
@@ -90,19 +91,7 @@ TNewDetailfileDlg::TNewDetailfileDlg(TDbConnection& connection, const QString& s
     enabled_->setObjectName(QStringLiteral("cbEnabled"));
     layout->addWidget(enabled_);
 
-    okBtn_ = new QPushButton(QStringLiteral("OK"), this);
-    okBtn_->setObjectName(QStringLiteral("OkBtn"));
-    okBtn_->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("Отмена"), this);
-    cancel->setObjectName(QStringLiteral("CancelBtn"));
-    cancel->setAutoDefault(false);
-    connect(okBtn_, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(okBtn_);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
+    okBtn_ = AddOkCancelRow(this, layout);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     // One field of the row, shown on both pages.
