@@ -311,4 +311,28 @@ void SortByTitleClick(QTableView* view)
     });
 }
 
+void SetUpReadOnlyGrid(QTableView* view)
+{
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setTabKeyNavigation(false);
+    view->verticalHeader()->hide();
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
+    view->setWordWrap(false);
+    view->horizontalHeader()->setStretchLastSection(true);
+}
+
+QTableView* MakeReadOnlyGrid(QWidget* parent, const QString& name, TDataSet& set, const QList<TGridColumn>& columns)
+{
+    auto* view = new QTableView(parent);
+    view->setObjectName(name);
+    view->setModel(new TDataSetModel(set, columns, view));
+    SetUpReadOnlyGrid(view);
+    for (int i = 0; i < columns.size(); ++i)
+        view->setColumnWidth(i, qMax(columns[i].width, view->horizontalHeader()->sectionSizeHint(i)));
+    BindView(view);
+    return view;
+}
+
 }  // namespace velmar

@@ -91,6 +91,12 @@ private:
     QList<TGroup> groups_;
 };
 
+// A read-only grid of whole rows, one line high, Tab leaving it.
+void SetUpReadOnlyGrid(QTableView* view);
+// A read-only grid over the set's rows, each column at least as wide as its title, its row
+// bound to the set's current row.
+QTableView* MakeReadOnlyGrid(QWidget* parent, const QString& name, TDataSet& set, const QList<TGridColumn>& columns);
+
 // A click on a column's title orders the grid's rows by that column (again: the other way).
 void SortByTitleClick(QTableView* view);
 

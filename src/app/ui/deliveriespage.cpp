@@ -99,22 +99,8 @@ protected:
 
 QTableView* MakeGrid(QWidget* parent, const QString& name, TDataSet& set, const QList<TGridColumn>& columns)
 {
-    auto* view = new QTableView(parent);
-    view->setObjectName(name);
-    auto* model = new TDataSetModel(set, columns, view);
-    view->setModel(model);
-    view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->setSelectionMode(QAbstractItemView::SingleSelection);
-    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view->setTabKeyNavigation(false);
+    QTableView* view = MakeReadOnlyGrid(parent, name, set, columns);
     view->setContextMenuPolicy(Qt::ActionsContextMenu);
-    view->verticalHeader()->hide();
-    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
-    const QFontMetrics metrics(view->font());
-    for (int c = 0; c < columns.size(); ++c)
-        view->setColumnWidth(c, std::max(columns[c].width, metrics.horizontalAdvance(columns[c].title) + 24));
-    view->horizontalHeader()->setStretchLastSection(true);
-    BindView(view);
     return view;
 }
 

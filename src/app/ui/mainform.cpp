@@ -15,6 +15,7 @@
 #include "app/ui/commandset.h"
 #include "app/ui/configdialog.h"
 #include "app/ui/datasetmodel.h"
+#include "app/ui/filetreeview.h"
 #include "app/ui/maincommands.h"
 #include "app/ui/windowplacement.h"
 #include "app/version.h"
@@ -61,19 +62,6 @@ QList<TGridColumn> ListColumns()
 }
 
 using K = TGridColumn::TKind;
-
-// The data-file tree searches the file name as the operator types, whichever column is current.
-class TFileTreeView : public QTreeView {
-public:
-    using QTreeView::QTreeView;
-    void keyboardSearch(const QString& search) override
-    {
-        const QModelIndex current = currentIndex();
-        if (current.isValid() && current.column() != 1)
-            selectionModel()->setCurrentIndex(current.siblingAtColumn(1), QItemSelectionModel::NoUpdate);
-        QTreeView::keyboardSearch(search);
-    }
-};
 
 // Column widths: at least the header's text, so no caption is cut.
 void SetColumnWidths(QAbstractItemView* view, const QList<TGridColumn>& columns)

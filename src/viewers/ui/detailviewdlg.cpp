@@ -24,14 +24,7 @@ TDetailViewDlg::TDetailViewDlg(QWidget* parent) : QDialog(parent)
     layout->addWidget(new QLabel(u"Первые 100 строк из загруженных данных:"_s, this));
     grid_ = new QTableView(this);
     grid_->setObjectName(u"Grid"_s);
-    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid_->setTabKeyNavigation(false);
-    grid_->verticalHeader()->hide();
-    grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 6);
-    grid_->setWordWrap(false);
-    grid_->horizontalHeader()->setStretchLastSection(true);
+    SetUpReadOnlyGrid(grid_);
     layout->addWidget(grid_, 1);
 }
 

@@ -64,8 +64,6 @@ TDetailViewForm::TDetailViewForm(TDbConnection& connection, QWidget* parent)
     filter->addWidget(codeEdit_, 1);
     filter->addWidget(filterBtn);
 
-    grid_ = new QTableView(this);
-    grid_->setObjectName(u"Grid"_s);
     const QList<TGridColumn> columns{
         {u"producer"_s, u"Производитель"_s, 130},
         {u"name"_s, u"Наименование"_s, 220},
@@ -74,18 +72,7 @@ TDetailViewForm::TDetailViewForm(TDbConnection& connection, QWidget* parent)
         {u"volume"_s, u"Объем"_s, 80, TGridColumn::TKind::Text, Decimals(3)},
         {u"univers"_s, u"Признак универсальности"_s, 150},
     };
-    grid_->setModel(new TDataSetModel(*parts_, columns, grid_));
-    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid_->setTabKeyNavigation(false);
-    grid_->verticalHeader()->hide();
-    grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 6);
-    grid_->setWordWrap(false);
-    grid_->horizontalHeader()->setStretchLastSection(true);
-    for (int i = 0; i < columns.size(); ++i)
-        grid_->setColumnWidth(i, qMax(columns[i].width, grid_->horizontalHeader()->sectionSizeHint(i)));
-    BindView(grid_);
+    grid_ = MakeReadOnlyGrid(this, u"Grid"_s, *parts_, columns);
 
     auto* firstBtn = Button(this, u"|<"_s, u"FirstBtn"_s);
     auto* priorBtn = Button(this, u"<<"_s, u"PriorBtn"_s);

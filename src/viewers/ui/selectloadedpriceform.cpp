@@ -7,6 +7,7 @@
 #include "app/maindata.h"
 #include "app/operatorprompts.h"
 #include "app/ui/datasetmodel.h"
+#include "app/ui/filetreeview.h"
 #include "app/ui/windowplacement.h"
 #include "viewers/filepresence.h"
 #include "viewers/pickerqueries.h"
@@ -47,19 +48,6 @@ protected:
 private:
     TDataFileTreeModel& model_;
     TFilePresence& presence_;
-};
-
-// Typing searches the file names, whichever column is current.
-class TFileTreeView : public QTreeView {
-public:
-    using QTreeView::QTreeView;
-    void keyboardSearch(const QString& search) override
-    {
-        const QModelIndex current = currentIndex();
-        if (current.isValid() && current.column() != 1)
-            selectionModel()->setCurrentIndex(current.siblingAtColumn(1), QItemSelectionModel::NoUpdate);
-        QTreeView::keyboardSearch(search);
-    }
 };
 
 }  // namespace
@@ -108,23 +96,10 @@ TfrmSelectLoadedPrice::TfrmSelectLoadedPrice(TDbConnection& connection, QWidget*
             tree_->expandAll();
     });
 
-    grid_ = new QTableView(this);
-    grid_->setObjectName(u"PriceGrid"_s);
     const QList<TGridColumn> columns{{u"TABLENAME_FOR_VIEW"_s, u"Таблица (лист)"_s, 100},
                                      {u"name"_s, u"Комментарий"_s, 130},
                                      {u"refresh_date"_s, u"Дата обновления"_s, 130}};
-    grid_->setModel(new TDataSetModel(*prices_, columns, grid_));
-    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid_->setTabKeyNavigation(false);
-    grid_->verticalHeader()->hide();
-    grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 6);
-    grid_->setWordWrap(false);
-    grid_->horizontalHeader()->setStretchLastSection(true);
-    for (int i = 0; i < columns.size(); ++i)
-        grid_->setColumnWidth(i, qMax(columns[i].width, grid_->horizontalHeader()->sectionSizeHint(i)));
-    BindView(grid_);
+    grid_ = MakeReadOnlyGrid(this, u"PriceGrid"_s, *prices_, columns);
     connect(grid_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         if (index.isValid())
             accept();

@@ -29,20 +29,8 @@ namespace {
 QTableView* Grid(QWidget* owner, TDataSet& set, const QList<TGridColumn>& columns, const QString& name,
                  QAbstractItemView::SelectionMode mode)
 {
-    auto* view = new QTableView(owner);
-    view->setObjectName(name);
-    view->setModel(new TDataSetModel(set, columns, view));
-    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    QTableView* view = MakeReadOnlyGrid(owner, name, set, columns);
     view->setSelectionMode(mode);
-    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view->setTabKeyNavigation(false);
-    view->verticalHeader()->hide();
-    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
-    view->setWordWrap(false);
-    view->horizontalHeader()->setStretchLastSection(true);
-    for (int i = 0; i < columns.size(); ++i)
-        view->setColumnWidth(i, qMax(columns[i].width, view->horizontalHeader()->sectionSizeHint(i)));
-    BindView(view);
     return view;
 }
 
