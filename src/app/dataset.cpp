@@ -85,14 +85,7 @@ void TDataSet::Refresh()
     const QVariant key = KeyValue();
     const int position = current_;
     Read();
-    int row = -1;
-    if (!key.isNull()) {
-        const int field = FieldIndex(keyField_);
-        for (int i = 0; i < RowCount() && row < 0; ++i) {
-            if (rows_[i][field].toString() == key.toString())
-                row = i;
-        }
-    }
+    int row = RowOfKey(key);
     if (row < 0 && !rows_.empty())
         row = qBound(0, position, RowCount() - 1);
     current_ = row;
@@ -149,6 +142,18 @@ void TDataSet::Filter()
     }
 }
 
+int TDataSet::RowOfKey(const QVariant& key) const
+{
+    if (key.isNull())
+        return -1;
+    const int field = FieldIndex(keyField_);
+    for (int i = 0; i < RowCount(); ++i) {
+        if (rows_[i][field].toString() == key.toString())
+            return i;
+    }
+    return -1;
+}
+
 void TDataSet::SetFilter(std::function<bool(const TRowReader& row)> filter)
 {
     filter_ = std::move(filter);
@@ -160,14 +165,7 @@ void TDataSet::ApplyFilter()
         return;
     const QVariant key = KeyValue();
     Filter();
-    int row = -1;
-    if (!key.isNull()) {
-        const int field = FieldIndex(keyField_);
-        for (int i = 0; i < RowCount() && row < 0; ++i) {
-            if (rows_[i][field].toString() == key.toString())
-                row = i;
-        }
-    }
+    int row = RowOfKey(key);
     current_ = row < 0 && !rows_.empty() ? 0 : row;
     Q_EMIT Reset();
     Q_EMIT CurrentChanged(current_);

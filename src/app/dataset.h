@@ -111,6 +111,7 @@ private:
     QString BoundSql() const;
     void MasterMoved();
     QVariant KeyValue() const;
+    int RowOfKey(const QVariant& key) const;  // -1 when no row has it
 
     TDbConnection& connection_;
     QString name_;
