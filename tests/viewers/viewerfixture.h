@@ -2,6 +2,7 @@
 
 #include "app/applog.h"
 #include "app/codepage.h"
+#include "app/dataset.h"
 #include "app/dbconnection.h"
 #include "app/sqltext.h"
 #include "testdatabase.h"
@@ -75,5 +76,15 @@ public:
     TestDatabase db;
     TDbConnection conn;
 };
+
+// The values of one column of the set, sorted: what a grid shows, whatever its order.
+inline QStringList SortedColumn(const TDataSet& set, const QString& field)
+{
+    QStringList values;
+    for (int row = 0; row < set.RowCount(); ++row)
+        values << set.Value(row, field).toString();
+    values.sort();
+    return values;
+}
 
 }  // namespace velmar::test

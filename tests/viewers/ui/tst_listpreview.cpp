@@ -32,11 +32,7 @@ QStringList Titles(QTableView* grid)
 
 QStringList Column(TDataSet& set, const QString& field)
 {
-    QStringList values;
-    for (int row = 0; row < set.RowCount(); ++row)
-        values << set.Value(row, field).toString();
-    values.sort();
-    return values;
+    return velmar::test::SortedColumn(set, field);
 }
 
 }  // namespace

@@ -29,11 +29,7 @@ namespace {
 
 QStringList Files(TDataSet& set)
 {
-    QStringList names;
-    for (int row = 0; row < set.RowCount(); ++row)
-        names << set.Value(row, u"FILE"_s).toString();
-    names.sort();
-    return names;
+    return velmar::test::SortedColumn(set, u"FILE"_s);
 }
 
 }  // namespace

@@ -21,11 +21,7 @@ namespace {
 
 QStringList Codes(TDataSet& set)
 {
-    QStringList codes;
-    for (int row = 0; row < set.RowCount(); ++row)
-        codes << set.Value(row, u"code"_s).toString();
-    codes.sort();
-    return codes;
+    return velmar::test::SortedColumn(set, u"code"_s);
 }
 
 void Type(QLineEdit* edit, const QString& text)
