@@ -16,8 +16,8 @@
 //       plus INSERT ... ON DUPLICATE KEY UPDATE of the translations, on a fresh database
 //       in the state the first load left;
 // again paired with (u) run just before and just after each reload.
-// Usage: bench_load [ROWS] [ROUNDS] [reload] (default 1000000 and 3; "reload" runs only the
-// reload figures).
+// Usage: bench_load [ROWS] [ROUNDS] [reload|first] (default 1000000 and 3; "reload" runs only
+// the reload figures, "first" only the first loads).
 #include "app/applog.h"
 #include "app/codepage.h"
 #include "app/automatize.h"
@@ -504,6 +504,7 @@ int main(int argc, char* argv[])
     const QString changedCsv = work.filePath(QStringLiteral("parts2.csv"));
     const QString changedTsv = work.filePath(QStringLiteral("parts2.tsv"));
     const bool onlyReload = argc > 3 && QByteArray(argv[3]) == "reload";
+    const bool onlyFirst = argc > 3 && QByteArray(argv[3]) == "first";
     const double generated = Seconds([&] {
         WriteCsv(csv, rows);
         WriteTsv(tsv, rows);
@@ -521,6 +522,8 @@ int main(int argc, char* argv[])
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     if (!onlyReload)
         FirstLoads(csv, smallCsv, xlsx, tsv, rows, rounds, work.path());
+    if (onlyFirst)
+        return 0;
 
     // The reload of the changed file onto the parts of the first one.
     std::vector<double> reloadMerge, reloadTotal, updates, reloadRatio;

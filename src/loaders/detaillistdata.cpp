@@ -123,6 +123,22 @@ void TDetaillistData::LoadSettings()
     ListId = int(ListRecord->Int(GetListIdFieldName()));
 }
 
+bool TDetaillistData::RewritesKnownParts() const
+{
+    return GetClassName() == QLatin1String("TDetaillistData");
+}
+
+bool TDetaillistData::ReleasesListParts() const
+{
+    return Config().DetaliUpdateMode == 1 && GetListIdFieldName() == QLatin1String("detaillist_id");
+}
+
+bool TDetaillistData::ClearsNumbersLater() const
+{
+    const TSelCol* language = Columns.FindByTmpName(kLanguage);
+    return language && InUse(*language) && RewritesKnownParts();
+}
+
 bool TDetaillistData::HasTranslations() const
 {
     const TSelCol* language = Columns.FindByTmpName(kLanguage);
@@ -165,7 +181,9 @@ int TDetaillistData::AddServOps()
     const QString listId = QString::number(GetListId(true));
     const int updateMode = Config().DetaliUpdateMode;
 
-    if (Columns.FindByTmpName(kLanguage))
+    // The row numbers the list's parts keep from the previous load are cleared: at once, or,
+    // when the parts the file names get new ones, only on the others (see ClearsNumbersLater).
+    if (Columns.FindByTmpName(kLanguage) && !ClearsNumbersLater())
         ServOps.Add(TServOp(TServOp::Statement, QStringLiteral("Очистка временных полей.."),
                             QStringLiteral("UPDATE detail SET ") + kLanguage +
                                 QStringLiteral(" = NULL WHERE detaillist_id = ") + QString::number(ListId)));
@@ -173,10 +191,12 @@ int TDetaillistData::AddServOps()
     if (updateMode != 0) {
         // The list keeps only the parts the file still carries. Not with "only new parts":
         // the known rows leave the work table first, so their parts would never come back.
-        if (updateMode == 1 && GetListIdFieldName() == QLatin1String("detaillist_id"))
+        if (ReleasesListParts())
             ServOps.Add(TServOp(TServOp::Statement, QStringLiteral("Восстановление detaillist_id..."),
-                                QStringLiteral("UPDATE detail SET detaillist_id = NULL WHERE detaillist_id = ") +
-                                    listId));
+                                QStringLiteral("UPDATE detail SET detaillist_id = NULL") +
+                                    (ClearsNumbersLater() ? QStringLiteral(", ") + kLanguage + QStringLiteral(" = NULL")
+                                                          : QString()) +
+                                    QStringLiteral(" WHERE detaillist_id = ") + listId));
         const QString exists =
             producer.UseConstant
                 ? QStringLiteral("SELECT  d.* FROM detail d WHERE ") + QStringLiteral("d.prd_id = ") +
@@ -267,66 +287,74 @@ void TDetaillistData::AddNomenclatureMergeSteps(const TSelCol& code, const TSelC
 
     const QString detail = QStringLiteral("detail");
     const TColumnLists mapped = Columns.BuildColumnLists(detail, QStringLiteral("pft"), QString(), 0, 1);
-    const QString t2 = Columns.BuildColumnLists(detail, QString(), QString(), 0, 0).TargetColumns;
-    const QString x2 = Columns.BuildColumnLists(detail, QString(), QStringLiteral("dtt"), 0, 0).TargetColumns;
     const QString& t1 = mapped.TargetColumns;
     const QString& s1 = mapped.TmpColumns;
     const auto andThen = [](const QString& head, const QString& tail) {
         return tail.isEmpty() ? head : head + QStringLiteral(", ") + tail;
     };
     const QString insertColumns = andThen(QStringLiteral("detaillist_id, code, prd_id"), t1);
-    const QString allColumns = andThen(insertColumns, t2);
     // Parts created by the other kinds belong to no nomenclature list.
     QString listValue = QStringLiteral("NULL");
     if (GetListIdFieldName() == QLatin1String("detaillist_id"))
         listValue = constant ? QString::number(ListId) + QStringLiteral(" detaillist_id") : QString::number(ListId);
-    const bool rewrites = GetClassName() == QLatin1String("TDetaillistData");
+    const bool rewrites = RewritesKnownParts();
     const QString codeMatch = QStringLiteral("dtt.") + code.TargetField + QStringLiteral(" = pft.") + code.TmpName;
     const QString producerId = SqlQuote(producer.ConstantId);
 
-    // The snapshot is a temporary table of this connection, its keys declared with it: its
-    // making commits nothing, and two loads at once each have their own. A part the file
-    // names twice is kept once by its primary key (IGNORE) rather than by a DISTINCT over
-    // every column, which first collects the whole snapshot in a work table of its own.
+    // The snapshot of the known parts the file names is a temporary table of this connection,
+    // its keys declared with it: its making commits nothing, and two loads at once each have
+    // their own. A part the file names twice is kept once by its primary key (IGNORE). It
+    // holds the keys only: the rewrite below leaves the columns the list does not map as
+    // they are.
     add(QStringLiteral("Удаление выборки из номенклатуры..."),
         QStringLiteral("DROP TEMPORARY TABLE IF EXISTS ") + kSnapshot);
     const QString createSnapshot = QStringLiteral("CREATE TEMPORARY TABLE ") + kSnapshot +
                                    QStringLiteral(" (PRIMARY KEY (detail_id), INDEX Key") + kSnapshot +
-                                   QStringLiteral("_code_prd_id (code, prd_id))");
+                                   QStringLiteral("_code_prd_id (code, prd_id)) ENGINE=INNODB IGNORE SELECT ") +
+                                   (rewrites ? QStringLiteral("d.detail_id, d.code, d.prd_id") : QStringLiteral("d.*"));
     if (constant) {
         add(QStringLiteral("Создание выборки из номенклатуры..."),
-            createSnapshot + QStringLiteral(" ENGINE=INNODB IGNORE SELECT d.* FROM detail d INNER JOIN ") + temp +
-                QStringLiteral(" pft ON pft.") + code.TmpName + QStringLiteral(" = d.code AND d.prd_id = ") +
-                producerId);
+            createSnapshot + QStringLiteral(" FROM detail d INNER JOIN ") + temp + QStringLiteral(" pft ON pft.") +
+                code.TmpName + QStringLiteral(" = d.code AND d.prd_id = ") + producerId);
     } else {
         add(QStringLiteral("Создание выборки из номенклатуры..."),
-            createSnapshot + QStringLiteral(" ENGINE=INNODB IGNORE SELECT d.* FROM ") +
-                temp + QStringLiteral(" pft ") + QStringLiteral("INNER JOIN producer_names pn ON pn.name = pft.") +
-                producer.TmpName + QLatin1Char(' ') + QStringLiteral("INNER JOIN detail d ON d.code = pft.") +
-                code.TmpName + QStringLiteral(" AND d.prd_id = pn.prd_id "));
+            createSnapshot + QStringLiteral(" FROM ") + temp + QStringLiteral(" pft ") +
+                QStringLiteral("INNER JOIN producer_names pn ON pn.name = pft.") + producer.TmpName +
+                QLatin1Char(' ') + QStringLiteral("INNER JOIN detail d ON d.code = pft.") + code.TmpName +
+                QStringLiteral(" AND d.prd_id = pn.prd_id "));
     }
+    // Every part of the snapshot gets its row number from the rewrite: the numbers of the
+    // previous load are cleared on the list's other parts only, sparing a pass over the list
+    // when the file carries it whole.
+    if (ClearsNumbersLater() && !ReleasesListParts())
+        add(QStringLiteral("Очистка временных полей.."),
+            QStringLiteral("UPDATE detail SET ") + kLanguage + QStringLiteral(" = NULL WHERE detaillist_id = ") +
+                QString::number(ListId) + QStringLiteral(" AND ") + kLanguage +
+                QStringLiteral(" IS NOT NULL AND NOT EXISTS (SELECT * FROM ") + kSnapshot +
+                QStringLiteral(" dtt WHERE dtt.detail_id = detail.detail_id)"));
 
     const QString newValues =
         andThen(listValue + QStringLiteral(", pft.") + code.TmpName + QStringLiteral(", ") +
                     (constant ? producerId + QStringLiteral(" prd_id") : QStringLiteral("pn.prd_id")),
                 s1);
-    const QString allValues = andThen(newValues, x2);
     // The producer names of the file reach their producers through producer_names.
     const QString producerJoin = constant ? QString()
                                           : QStringLiteral("INNER JOIN producer_names pn ON pn.name = pft.") +
                                                 producer.TmpName + QLatin1Char(' ');
-    const QString bigResult = constant ? QStringLiteral("SQL_BIG_RESULT ") : QString();
+    // The work table is read in its own order (the file's), joined to the producers: the new
+    // parts reach detail's indexes in the file's order of codes, and a part the file names
+    // twice ends with its last row.
+    const QString bigResult = constant ? QStringLiteral("SQL_BIG_RESULT ") : QStringLiteral("STRAIGHT_JOIN ");
     // A code column that keeps rows without a code (the cross codes) names no part there.
     const QString withCode =
         code.SkipRowIfEmpty ? QString() : QStringLiteral(" AND pft.") + code.TmpName + QStringLiteral(" IS NOT NULL");
 
     if (rewrites) {
-        // Each row of the select names a known part by its detail_id and rewrites it in place,
-        // row after row (a part the file names twice ends with its last row), without the
-        // delete and re-insert in every index of detail that a REPLACE costs. Foreign keys
-        // stay unchecked, as for the REPLACE this was.
+        // Each row of the select names a known part by its detail_id and rewrites the mapped
+        // columns in place, row after row, without the delete and re-insert in every index of
+        // detail that a REPLACE costs. Foreign keys stay unchecked, as for the REPLACE this was.
         QString assignments;
-        for (const QString& column : allColumns.split(QStringLiteral(", "))) {
+        for (const QString& column : insertColumns.split(QStringLiteral(", "))) {
             if (!assignments.isEmpty())
                 assignments += QStringLiteral(", ");
             assignments += QStringLiteral("detail.") + column + QStringLiteral(" = VALUES(") + column +
@@ -334,8 +362,8 @@ void TDetaillistData::AddNomenclatureMergeSteps(const TSelCol& code, const TSelC
         }
         add(QStringLiteral("Отключение ключей..."), QStringLiteral("set foreign_key_checks = 0"));
         add(QStringLiteral("Обновление из номенклатуры..."),
-            QStringLiteral("INSERT INTO detail (detail_id, ") + allColumns + QStringLiteral(") ") +
-                QStringLiteral("SELECT ") + bigResult + QStringLiteral("dtt.detail_id, ") + allValues +
+            QStringLiteral("INSERT INTO detail (detail_id, ") + insertColumns + QStringLiteral(") ") +
+                QStringLiteral("SELECT ") + bigResult + QStringLiteral("dtt.detail_id, ") + newValues +
                 QLatin1Char(' ') + QStringLiteral("FROM ") + temp + QStringLiteral(" pft ") + producerJoin +
                 QStringLiteral("INNER JOIN ") + kSnapshot + QStringLiteral(" dtt ON ") + codeMatch +
                 (constant ? QStringLiteral(" ") : QStringLiteral(" AND dtt.prd_id = pn.prd_id ")) +

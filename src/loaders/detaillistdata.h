@@ -35,6 +35,13 @@ public:
     static QString ProducerLookupFilter(int oemMode);
 
 private:
+    // Known parts are rewritten in place (this kind), not only the missing ones added.
+    bool RewritesKnownParts() const;
+    // "Only known parts" releases the list's parts before the load claims them again.
+    bool ReleasesListParts() const;
+    // The rewrite gives every known part the file names its row number, so the numbers of
+    // the previous load are cleared together with the release or after the snapshot.
+    bool ClearsNumbersLater() const;
     // Both translation columns are in use: the work table numbers its rows.
     bool HasTranslations() const;
 };

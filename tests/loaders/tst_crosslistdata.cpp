@@ -284,7 +284,7 @@ private Q_SLOTS:
                                          " pft.producer INNER JOIN detail d ON d.code = pft.code AND d.prd_id ="
                                          " pn.prd_id "_s,
                           u"0 Добавление новых деталей... | REPLACE INTO detail (detaillist_id, code, prd_id) SELECT"
-                          " NULL, pft.code, pn.prd_id FROM upload_session_9 pft INNER JOIN producer_names pn ON"
+                          " STRAIGHT_JOIN NULL, pft.code, pn.prd_id FROM upload_session_9 pft INNER JOIN producer_names pn ON"
                           " pn.name = pft.producer WHERE NOT EXISTS (SELECT * FROM detail_tmp dtt WHERE dtt.code ="
                           " pft.code AND dtt.prd_id = pn.prd_id)"_s,
                           drop,
@@ -292,7 +292,7 @@ private Q_SLOTS:
                                          " pft.producer1 INNER JOIN detail d ON d.code = pft.code1 AND d.prd_id ="
                                          " pn.prd_id "_s,
                           u"0 Добавление новых деталей... | REPLACE INTO detail (detaillist_id, code, prd_id) SELECT"
-                          " NULL, pft.code1, pn.prd_id FROM upload_session_9 pft INNER JOIN producer_names pn ON"
+                          " STRAIGHT_JOIN NULL, pft.code1, pn.prd_id FROM upload_session_9 pft INNER JOIN producer_names pn ON"
                           " pn.name = pft.producer1 WHERE NOT EXISTS (SELECT * FROM detail_tmp dtt WHERE dtt.code ="
                           " pft.code1 AND dtt.prd_id = pn.prd_id) AND pft.code1 IS NOT NULL"_s,
                           pairHead + d1 + u"INNER JOIN producer_names pn2 ON pn2.name = pft.producer1 INNER JOIN"

@@ -154,36 +154,63 @@ class TestDetaillistData : public QObject {
         for (const char* sql :
              {"SELECT * FROM detail ORDER BY detail_id", "SELECT * FROM detail_names_lng ORDER BY detail_id, lng",
               "SELECT * FROM producers ORDER BY prd_id", "SELECT * FROM producer_names ORDER BY prd_id, name",
-              "SELECT * FROM detaillist", "SELECT * FROM detail_tmp ORDER BY detail_id"})
+              "SELECT * FROM detaillist"})
             tables << QString::fromLatin1(sql) << Rows(QString::fromLatin1(sql));
         conn_.Execute(u"INSERT INTO detail (code) VALUES ('next')"_s);
         tables << Value(u"SELECT detail_id FROM detail WHERE code = 'next'"_s);
         return tables;
     }
 
-    // The load as Merge runs it; with formerStatements, the snapshot taken by a DISTINCT over
-    // every column and known parts rewritten by a REPLACE, as they were before.
+    // The load as Merge runs it; with formerStatements, as the statements were before: the
+    // list's row numbers cleared first, the snapshot taken by a DISTINCT over every column,
+    // and known parts rewritten whole by a REPLACE that copies the unmapped columns from it.
     void MergeWith(TListData& list, bool formerStatements)
     {
         conn_.BeginTransaction();
         list.PrepareServOps();
         TServOps ops;
+        if (formerStatements)
+            ops.Add(TServOp(TServOp::Statement, u"Очистка временных полей.."_s,
+                            u"UPDATE detail SET tmp_translate_id = NULL WHERE detaillist_id = 5"_s));
         for (qsizetype i = 0; i < list.ServOps.Count(); ++i) {
             TServOp op = list.ServOps.Item(i);
-            if (formerStatements && op.Caption == u"Обновление из номенклатуры..."_s) {
-                QVERIFY(op.Sql.startsWith(u"INSERT INTO detail "_s));
-                op.Sql = u"REPLACE"_s + op.Sql.mid(6, op.Sql.indexOf(u"ON DUPLICATE KEY UPDATE"_s) - 6);
-            }
-            if (formerStatements && op.Caption == u"Создание выборки из номенклатуры..."_s) {
-                QVERIFY(op.Sql.contains(u" IGNORE SELECT d.* "_s));
-                op.Sql.replace(u"PRIMARY KEY (detail_id), "_s, QString())
-                    .replace(u" IGNORE SELECT d.* "_s, u" SELECT DISTINCT d.* "_s);
+            if (formerStatements) {
+                if (op.Caption == u"Очистка временных полей.."_s)
+                    continue;
+                if (op.Caption == u"Восстановление detaillist_id..."_s)
+                    op.Sql.remove(u", tmp_translate_id = NULL"_s);
+                if (op.Caption == u"Обновление из номенклатуры..."_s)
+                    op.Sql = FormerRewrite(op.Sql);
+                if (op.Caption == u"Создание выборки из номенклатуры..."_s) {
+                    QVERIFY(op.Sql.contains(u" IGNORE SELECT d.detail_id, d.code, d.prd_id "_s));
+                    op.Sql.replace(u"PRIMARY KEY (detail_id), "_s, QString())
+                        .replace(u" IGNORE SELECT d.detail_id, d.code, d.prd_id "_s, u" SELECT DISTINCT d.* "_s);
+                }
             }
             ops.Add(op);
         }
         ops.Run(conn_);
         conn_.Commit();
         conn_.Execute(u"DROP TABLE "_s + list.GetTempTableName());
+    }
+
+    // "INSERT INTO detail (detail_id, C) SELECT ... FROM ... ON DUPLICATE KEY UPDATE ..." as the
+    // REPLACE it was: every other column of detail taken from the snapshot.
+    static QString FormerRewrite(const QString& sql)
+    {
+        const qsizetype open = sql.indexOf(u'('), close = sql.indexOf(u')');
+        const qsizetype from = sql.indexOf(u" FROM "_s), update = sql.indexOf(u" ON DUPLICATE KEY UPDATE"_s);
+        const QStringList mapped = sql.mid(open + 1, close - open - 1).split(u", "_s);
+        QString columns, values;
+        for (const QString& column : {u"detaillist_id"_s, u"code"_s, u"prd_id"_s, u"name"_s, u"weight"_s, u"volume"_s,
+                                      u"code_src"_s, u"univers_id"_s, u"tmp_translate_id"_s}) {
+            if (!mapped.contains(column)) {
+                columns += u", "_s + column;
+                values += u", dtt."_s + column;
+            }
+        }
+        return u"REPLACE INTO detail ("_s + mapped.join(u", "_s) + columns + u")"_s + sql.mid(close + 1, from - close - 1) +
+               values + sql.mid(from, update - from);
     }
 
     // A new session of the list with the rows in its work table.
@@ -257,11 +284,12 @@ private Q_SLOTS:
                  u"101,102,103"_s);
     }
 
-    // The snapshot keeps a part named twice once by its key, and known parts are rewritten in
-    // place: the tables end exactly as with a DISTINCT snapshot and the REPLACE that deletes
+    // The snapshot keeps a part named twice once by its key, known parts are rewritten in
+    // place and the list's row numbers are cleared only where no row sets them: the tables end
+    // exactly as with the list cleared first, a DISTINCT snapshot and the REPLACE that deletes
     // and re-inserts them, for every update mode and way to the producer, over a first load
     // and a reload of a changed file that names parts twice (by a synonym, in another case,
-    // in another spelling) and leaves columns unmapped.
+    // in another spelling), leaves parts of the list out and columns unmapped.
     void rewriteInPlace_data()
     {
         QTest::addColumn<int>("mode");
@@ -318,6 +346,10 @@ private Q_SLOTS:
             ends << Tables();
         }
         QCOMPARE(ends.at(1), ends.at(0));
+        // The work table is read in the file's order: a part named twice ends with its last row
+        // (a look-up by code finds no producer for a new part).
+        if (mode != 1 && !producer.contains(u"UseOEM"_s))
+            QCOMPARE(Value(u"SELECT name FROM detail WHERE code = 'A2'"_s), u"a2 b"_s);
     }
 
     void producersFromTheFile()
@@ -579,8 +611,8 @@ private Q_SLOTS:
                                  u"5 Проверка номенклатуры деталей... | "_s, u"6 Проверка номенклатуры деталей... | "_s};
         const QStringList expected =
             QStringList{u"1 Сброс признака новых производителей... | "_s,
-                        u"0 Очистка временных полей.. | UPDATE detail SET tmp_translate_id = NULL WHERE detaillist_id = 5"_s,
-                        u"0 Восстановление detaillist_id... | UPDATE detail SET detaillist_id = NULL WHERE detaillist_id = 5"_s,
+                        u"0 Восстановление detaillist_id... | UPDATE detail SET detaillist_id = NULL, tmp_translate_id ="
+                        " NULL WHERE detaillist_id = 5"_s,
                         u"0 Оптимизация временной таблицы Номенклатуры... | DELETE FROM upload_session_9 WHERE NOT EXISTS"
                         " (SELECT  d.* FROM detail d INNER JOIN producer_names pn ON pn.prd_id = d.prd_id  WHERE"
                         " pn.name = upload_session_9.producer AND d.code = upload_session_9.code) "_s,
@@ -594,30 +626,28 @@ private Q_SLOTS:
                 + QStringList{
                     u"0 Удаление выборки из номенклатуры... | DROP TEMPORARY TABLE IF EXISTS detail_tmp"_s,
                     u"0 Создание выборки из номенклатуры... | CREATE TEMPORARY TABLE detail_tmp (PRIMARY KEY (detail_id), INDEX"
-                    " Keydetail_tmp_code_prd_id (code, prd_id)) ENGINE=INNODB IGNORE SELECT d.*"
-                    " FROM upload_session_9 pft INNER JOIN producer_names pn ON pn.name = pft.producer INNER JOIN"
-                    " detail d ON d.code = pft.code AND d.prd_id = pn.prd_id "_s,
+                    " Keydetail_tmp_code_prd_id (code, prd_id)) ENGINE=INNODB IGNORE SELECT d.detail_id, d.code,"
+                    " d.prd_id FROM upload_session_9 pft INNER JOIN producer_names pn ON pn.name = pft.producer INNER"
+                    " JOIN detail d ON d.code = pft.code AND d.prd_id = pn.prd_id "_s,
                     u"0 Отключение ключей... | set foreign_key_checks = 0"_s,
                     u"0 Обновление из номенклатуры... | INSERT INTO detail (detail_id, detaillist_id, code, prd_id,"
-                    " name, weight, tmp_translate_id, volume, code_src, univers_id) SELECT dtt.detail_id, 5,"
-                    " pft.code, pn.prd_id, pft.name, pft.detail_weight, pft.tmp_translate_id, dtt.volume,"
-                    " dtt.code_src, dtt.univers_id FROM upload_session_9 pft INNER JOIN producer_names pn ON"
-                    " pn.name = pft.producer INNER JOIN detail_tmp dtt ON dtt.code = pft.code AND dtt.prd_id ="
-                    " pn.prd_id ON DUPLICATE KEY UPDATE detail.detaillist_id = VALUES(detaillist_id),"
-                    " detail.code = VALUES(code), detail.prd_id = VALUES(prd_id), detail.name = VALUES(name),"
-                    " detail.weight = VALUES(weight), detail.tmp_translate_id = VALUES(tmp_translate_id),"
-                    " detail.volume = VALUES(volume), detail.code_src = VALUES(code_src),"
-                    " detail.univers_id = VALUES(univers_id)"_s,
+                    " name, weight, tmp_translate_id) SELECT STRAIGHT_JOIN dtt.detail_id, 5, pft.code, pn.prd_id,"
+                    " pft.name, pft.detail_weight, pft.tmp_translate_id FROM upload_session_9 pft INNER JOIN"
+                    " producer_names pn ON pn.name = pft.producer INNER JOIN detail_tmp dtt ON dtt.code = pft.code"
+                    " AND dtt.prd_id = pn.prd_id ON DUPLICATE KEY UPDATE detail.detaillist_id ="
+                    " VALUES(detaillist_id), detail.code = VALUES(code), detail.prd_id = VALUES(prd_id),"
+                    " detail.name = VALUES(name), detail.weight = VALUES(weight), detail.tmp_translate_id ="
+                    " VALUES(tmp_translate_id)"_s,
                     u"0 Включение ключей... | set foreign_key_checks = 1"_s,
                     u"0 Добавление новых деталей... | REPLACE INTO detail (detaillist_id, code, prd_id, name, weight,"
-                    " tmp_translate_id) SELECT 5, pft.code, pn.prd_id, pft.name, pft.detail_weight,"
+                    " tmp_translate_id) SELECT STRAIGHT_JOIN 5, pft.code, pn.prd_id, pft.name, pft.detail_weight,"
                     " pft.tmp_translate_id FROM upload_session_9 pft INNER JOIN producer_names pn ON pn.name ="
                     " pft.producer WHERE NOT EXISTS (SELECT * FROM detail_tmp dtt WHERE dtt.code = pft.code AND"
                     " dtt.prd_id = pn.prd_id)"_s,
                     u"0 Добавление перевода... | REPLACE INTO detail_names_lng (detail_id, detail_name, lng) SELECT"
                     " d.detail_id, pft.translate, 'en' FROM upload_session_9 pft INNER JOIN detail d ON"
                     " d.tmp_translate_id = pft.tmp_translate_id AND d.detaillist_id = 5"_s};
-        QCOMPARE(list.AddServOps(), 19);
+        QCOMPARE(list.AddServOps(), 18);
         QCOMPARE(OperationTexts(list.ServOps), expected);
 
         // A constant producer found by part code among the OEM producers, the universality a
@@ -653,7 +683,8 @@ private Q_SLOTS:
                               "                     "_s}));
         // The producer found counts as one from the file.
         QVERIFY(ops.contains(u"0 Создание выборки из номенклатуры... | CREATE TEMPORARY TABLE detail_tmp (PRIMARY KEY (detail_id), INDEX"
-                             " Keydetail_tmp_code_prd_id (code, prd_id)) ENGINE=INNODB IGNORE SELECT d.* FROM upload_session_9 pft INNER JOIN producer_names pn ON pn.name ="
+                             " Keydetail_tmp_code_prd_id (code, prd_id)) ENGINE=INNODB IGNORE SELECT d.detail_id, d.code, d.prd_id"
+                             " FROM upload_session_9 pft INNER JOIN producer_names pn ON pn.name ="
                              " pft.producer INNER JOIN detail d ON d.code = pft.code AND d.prd_id = pn.prd_id "_s));
 
         // The same producer as a plain constant, every part.
@@ -666,18 +697,15 @@ private Q_SLOTS:
                  (QStringList{
                      u"0 Удаление выборки из номенклатуры... | DROP TEMPORARY TABLE IF EXISTS detail_tmp"_s,
                      u"0 Создание выборки из номенклатуры... | CREATE TEMPORARY TABLE detail_tmp (PRIMARY KEY (detail_id), INDEX"
-                     " Keydetail_tmp_code_prd_id (code, prd_id)) ENGINE=INNODB IGNORE SELECT"
-                     " d.* FROM detail d INNER JOIN upload_session_9 pft ON pft.code = d.code AND d.prd_id = '2'"_s,
+                     " Keydetail_tmp_code_prd_id (code, prd_id)) ENGINE=INNODB IGNORE SELECT d.detail_id, d.code,"
+                     " d.prd_id FROM detail d INNER JOIN upload_session_9 pft ON pft.code = d.code AND d.prd_id = '2'"_s,
                      u"0 Отключение ключей... | set foreign_key_checks = 0"_s,
                      u"0 Обновление из номенклатуры... | INSERT INTO detail (detail_id, detaillist_id, code, prd_id,"
-                     " name, weight, volume, code_src, univers_id, tmp_translate_id) SELECT SQL_BIG_RESULT"
-                     " dtt.detail_id, 5 detaillist_id, pft.code, '2' prd_id, pft.name, pft.detail_weight,"
-                     " dtt.volume, dtt.code_src, dtt.univers_id, dtt.tmp_translate_id FROM upload_session_9 pft"
-                     " INNER JOIN detail_tmp dtt ON dtt.code = pft.code ON DUPLICATE KEY UPDATE"
-                     " detail.detaillist_id = VALUES(detaillist_id), detail.code = VALUES(code),"
-                     " detail.prd_id = VALUES(prd_id), detail.name = VALUES(name), detail.weight = VALUES(weight),"
-                     " detail.volume = VALUES(volume), detail.code_src = VALUES(code_src),"
-                     " detail.univers_id = VALUES(univers_id), detail.tmp_translate_id = VALUES(tmp_translate_id)"_s,
+                     " name, weight) SELECT SQL_BIG_RESULT dtt.detail_id, 5 detaillist_id, pft.code, '2' prd_id,"
+                     " pft.name, pft.detail_weight FROM upload_session_9 pft INNER JOIN detail_tmp dtt ON dtt.code ="
+                     " pft.code ON DUPLICATE KEY UPDATE detail.detaillist_id = VALUES(detaillist_id), detail.code ="
+                     " VALUES(code), detail.prd_id = VALUES(prd_id), detail.name = VALUES(name), detail.weight ="
+                     " VALUES(weight)"_s,
                      u"0 Включение ключей... | set foreign_key_checks = 1"_s,
                      u"0 Добавление новых деталей... | REPLACE INTO detail (detaillist_id, code, prd_id, name, weight)"
                      " SELECT SQL_BIG_RESULT 5 detaillist_id, pft.code, '2' prd_id, pft.name, pft.detail_weight FROM"

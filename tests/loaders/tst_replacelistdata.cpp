@@ -201,8 +201,8 @@ private Q_SLOTS:
                    code + u" AND d.prd_id = pn.prd_id "_s;
         };
         const auto added = [](const QString& code) {
-            return u"0 Добавление новых деталей... | REPLACE INTO detail (detaillist_id, code, prd_id) SELECT NULL,"
-                   " pft."_s + code + u", pn.prd_id FROM upload_session_9 pft INNER JOIN producer_names pn ON pn.name ="
+            return u"0 Добавление новых деталей... | REPLACE INTO detail (detaillist_id, code, prd_id) SELECT STRAIGHT_JOIN"
+                   " NULL, pft."_s + code + u", pn.prd_id FROM upload_session_9 pft INNER JOIN producer_names pn ON pn.name ="
                    " pft.producer WHERE NOT EXISTS (SELECT * FROM detail_tmp dtt WHERE dtt.code = pft."_s + code +
                    u" AND dtt.prd_id = pn.prd_id)"_s;
         };
