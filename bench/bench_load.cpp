@@ -16,8 +16,10 @@
 //       plus INSERT ... ON DUPLICATE KEY UPDATE of the translations, on a fresh database
 //       in the state the first load left;
 // again paired with (u) run just before and just after each reload.
-// Usage: bench_load [ROWS] [ROUNDS] [reload|first] (default 1000000 and 3; "reload" runs only
-// the reload figures, "first" only the first loads).
+// Usage: bench_load [ROWS] [ROUNDS] [all|reload|first] [latency] (default 1000000, 3 and all;
+// "reload" runs only the reload figures, "first" only the first loads; "latency" sends every
+// connection, the baselines' too, through a proxy that holds each chunk 1 ms each way, as a
+// server on another machine would).
 #include "app/applog.h"
 #include "app/codepage.h"
 #include "app/automatize.h"
@@ -25,6 +27,7 @@
 #include "app/dbsession.h"
 #include "app/startup.h"
 #include "catalogue/progressview.h"
+#include "latencyproxy.h"
 #include "columns/listrecord.h"
 #include "loading/listdata.h"
 #include "loaders/listkinds.h"
@@ -518,6 +521,14 @@ int main(int argc, char* argv[])
     Out() << "bench_load: " << rows << " rows; files written in " << generated << " s (csv "
           << QFileInfo(csv).size() / 1048576 << " MB, xlsx " << QFileInfo(xlsx).size() / 1048576 << " MB)"
           << Qt::endl;
+
+    std::unique_ptr<TLatencyProxy> proxy;
+    if (argc > 4 && QByteArray(argv[4]) == "latency") {
+        const OdbcAccount server = TestDatabase::serverAccount();
+        proxy = std::make_unique<TLatencyProxy>(server.host.toStdString(), server.port, std::chrono::milliseconds(1));
+        qputenv("VELMAR_DB_PORT", QByteArray::number(proxy->port()));
+        Out() << "every connection through a proxy holding each chunk 1 ms each way" << Qt::endl;
+    }
 
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     if (!onlyReload)
