@@ -6,7 +6,8 @@
 //   (a) LOAD DATA LOCAL INFILE of the rows into an identical work table (mariadb client);
 //   (b) one INSERT ... SELECT of that work table into price_raw;
 // for a csv and an xlsx file, the csv loaded a second time over its own positions (the old
-// ones deleted by one statement inside the load), and the peak resident memory at a tenth of the rows and at all.
+// ones deleted by one statement inside the load), and the peak resident memory at a tenth
+// of the rows and at all.
 // Usage: bench_prices [ROWS] (default 1000000).
 #include "app/applog.h"
 #include "app/automatize.h"
