@@ -9,7 +9,8 @@
 // each round runs the csv and the xlsx load, then (a) and (c) on a fresh database: every
 // ratio compares a load with the baselines run just before and just after it, as the
 // machine's speed drifts. Figures are medians of the rounds. Once: a load by 501-tuple
-// INSERTs (the bulk path off), and a tenth of the rows for the peak memory.
+// INSERTs (the bulk path off), and the peak memory of the csv load of all rows and of a
+// tenth of them, each in a process of its own.
 // The reload: the same list loaded again from a changed file (every name, weight and
 // translation differs), its merge against
 //   (u) UPDATE ... JOIN of detail on (code, prd_id) from a work table filled by LOAD DATA,
@@ -425,6 +426,21 @@ double Median(std::vector<double> values)
 
 // The first loads of the csv and the xlsx against (a) and (c), the INSERT path once, and
 // the memory of a tenth of the rows.
+// The peak memory of a process that runs only the load of the csv file (bench_load rss).
+double PeakOfOwnProcess(const QString& csv, int rows)
+{
+    QProcess load;
+    load.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    load.start(QCoreApplication::applicationFilePath(), {QStringLiteral("rss"), csv, QString::number(rows)});
+    load.waitForFinished(-1);
+    const double peakMb = load.readAllStandardOutput().trimmed().toDouble();
+    if (load.exitStatus() != QProcess::NormalExit || load.exitCode() != 0 || peakMb <= 0) {
+        Out() << "the memory load of " << csv << " failed" << Qt::endl;
+        std::exit(1);
+    }
+    return peakMb;
+}
+
 void FirstLoads(const QString& csv, const QString& smallCsv, const QString& xlsx, const QString& tsv, int rows,
                 int rounds, const QString& directory)
 {
@@ -462,7 +478,10 @@ void FirstLoads(const QString& csv, const QString& smallCsv, const QString& xlsx
     Config().BulkUpload = false;
     const TLoadFigures inserts = LoadThroughEngine(csv, false, rows);
     Config().BulkUpload = true;
-    const TLoadFigures small = LoadThroughEngine(smallCsv, false, rows / 10);
+    // Each memory figure comes from a process of its own: one that has loaded before keeps
+    // the freed heap of those loads, and its peak tells more of its past than of the load.
+    const double peakMb = PeakOfOwnProcess(csv, rows);
+    const double smallPeakMb = PeakOfOwnProcess(smallCsv, rows / 10);
 
     Out() << "medians of " << rounds << " rounds, " << rows << " rows:" << Qt::endl;
     Out() << "  (a) LOAD DATA LOCAL " << Median(loadDatas) << " s, (c) INSERT ... SELECT " << Median(insertSelects)
@@ -477,8 +496,8 @@ void FirstLoads(const QString& csv, const QString& smallCsv, const QString& xlsx
           << " (target <= 1.2)" << Qt::endl;
     Out() << "  xlsx total / csv total: " << Median(bookToText) << " (target <= 1.1)" << Qt::endl;
     Out() << "once: csv by 501-tuple INSERTs: upload " << inserts.uploadSeconds << " s, total " << inserts.totalSeconds
-          << " s; peak RSS " << text.peakMb << " MB, a tenth of the rows " << small.peakMb << " MB, ratio "
-          << text.peakMb / small.peakMb << " (target <= 1.1)" << Qt::endl;
+          << " s; peak RSS " << peakMb << " MB, a tenth of the rows " << smallPeakMb << " MB, ratio "
+          << peakMb / smallPeakMb << " (target <= 1.1)" << Qt::endl;
 }
 
 }  // namespace
@@ -499,6 +518,13 @@ int main(int argc, char* argv[])
     App().automation->runStarted = true;
     App().automation->runInProgress = true;
     Config().ConfirmPriceLoad = true;
+
+    // A child of PeakOfOwnProcess: one load of the given file, its peak memory printed.
+    if (argc == 4 && QByteArray(argv[1]) == "rss") {
+        const TLoadFigures figures = LoadThroughEngine(QString::fromLocal8Bit(argv[2]), false, std::atoi(argv[3]));
+        Out() << figures.peakMb << Qt::endl;
+        return 0;
+    }
 
     const QString csv = work.filePath(QStringLiteral("parts.csv"));
     const QString smallCsv = work.filePath(QStringLiteral("small.csv"));
