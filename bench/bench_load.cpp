@@ -519,9 +519,13 @@ int main(int argc, char* argv[])
     App().automation->runInProgress = true;
     Config().ConfirmPriceLoad = true;
 
-    // A child of PeakOfOwnProcess: one load of the given file, its peak memory printed.
+    // A child of PeakOfOwnProcess: one load of the given csv file (written first when
+    // missing), its peak memory printed.
     if (argc == 4 && QByteArray(argv[1]) == "rss") {
-        const TLoadFigures figures = LoadThroughEngine(QString::fromLocal8Bit(argv[2]), false, std::atoi(argv[3]));
+        const QString file = QString::fromLocal8Bit(argv[2]);
+        if (!QFileInfo::exists(file))
+            WriteCsv(file, std::atoi(argv[3]));
+        const TLoadFigures figures = LoadThroughEngine(file, false, std::atoi(argv[3]));
         Out() << figures.peakMb << Qt::endl;
         return 0;
     }

@@ -114,7 +114,7 @@ void TBulkBatch::AppendField(QString& row, QStringView literal)
 
 void TBulkBatch::Append(const QStringList& values)
 {
-    if (rows_ == 0)
+    if (rows_ == 0 && text_.capacity() < MaxChars + MaxChars / 8)
         text_.reserve(MaxChars + MaxChars / 8);
     for (qsizetype i = 0; i < values.size(); ++i) {
         if (i > 0)
@@ -133,8 +133,11 @@ bool TBulkBatch::IsDue(bool sourceExhausted) const
 QByteArray TBulkBatch::Take()
 {
     rows_ = 0;
-    const QByteArray bytes = text_.toUtf8();
-    text_.clear();
+    // The conversion reserves three bytes a character; the batch waits in the queue with
+    // only what it uses. The text keeps its capacity for the next batch.
+    QByteArray bytes = text_.toUtf8();
+    bytes.squeeze();
+    text_.truncate(0);
     return bytes;
 }
 
