@@ -201,20 +201,6 @@ struct TLoadFigures {
     QString inserter;  // the inserter's own account: writing, and waiting for file rows
 };
 
-// The detail of the last entry under heading in the application log.
-QString LastLogDetail(const QString& heading)
-{
-    QFile f(LogFileName());
-    if (!f.open(QIODevice::ReadOnly))
-        return QString();
-    const QString log = FromCp1251(f.readAll());
-    const qsizetype at = log.lastIndexOf(QStringLiteral("\r\n") + heading + QStringLiteral("\r\n"));
-    if (at < 0)
-        return QString();
-    const qsizetype from = at + heading.size() + 4;
-    return log.mid(from, log.indexOf(QStringLiteral("\r\n"), from) - from);
-}
-
 TLoadFigures LoadIntoShop(TShop& shop, int rows);
 
 TLoadFigures LoadThroughEngine(const QString& file, bool workbook, int rows, std::unique_ptr<TShop>* keep = nullptr)

@@ -89,11 +89,14 @@ void WriteTsv(const QString& path, int rows)
     }
 }
 
-// A workbook of one sheet "Prices", the header row first.
+// A workbook of one sheet "Prices", the header row first, with its recorded used range as
+// a spreadsheet program writes it.
 void WriteXlsx(const QString& path, int rows)
 {
     int i = 0;
-    velmar::test::WriteXlsxBook(path, QStringLiteral("Prices"), [&i, rows](QStringList& cells) {
+    velmar::test::WriteXlsxBook(
+        path, QStringLiteral("Prices"),
+        [&i, rows](QStringList& cells) {
         if (i > rows)
             return false;
         if (i == 0) {
@@ -105,7 +108,8 @@ void WriteXlsx(const QString& path, int rows)
         }
         ++i;
         return true;
-    });
+        },
+        QStringLiteral("A1:E%1").arg(rows + 1));
 }
 
 double Seconds(const std::function<void()>& step)
@@ -160,8 +164,9 @@ struct TLoadFigures {
     double uploadSeconds = 0;
     double mergeSeconds = 0;
     double totalSeconds = 0;
-    double deleteSeconds = 0;  // of the merge: the batched delete of the old positions
+    double deleteSeconds = 0;  // of the merge: the delete of the old positions
     double peakMb = 0;
+    QString inserter;  // the inserter's own account: writing, and waiting for file rows
 };
 
 TLoadFigures LoadThroughEngine(TShop& shop, int rows)
@@ -194,6 +199,7 @@ TLoadFigures LoadThroughEngine(TShop& shop, int rows)
     figures.uploadSeconds = double(times.starts.value(CheckStage) - times.starts.value(ReadingStage)) / 1e9;
     figures.mergeSeconds = double(end - times.starts.value(times.firstOperation)) / 1e9;
     figures.totalSeconds = double(end) / 1e9;
+    figures.inserter = LastLogDetail(QStringLiteral("Вставка во временную таблицу"));
     figures.deleteSeconds = double(times.starts.value(QStringLiteral("Удаление групп скидок...")) -
                                    times.starts.value(QStringLiteral("Расстановка пометок на удаление..."))) /
                             1e9;
@@ -235,7 +241,7 @@ double LoadData(const TestDatabase& db, const QString& tsv, const QString& table
 void Print(const char* name, const TLoadFigures& f, int rows)
 {
     Out() << "engine " << name << ": upload " << f.uploadSeconds << " s = " << qRound(rows / f.uploadSeconds)
-          << " rows/s; merge " << f.mergeSeconds << " s (delete of the old positions " << f.deleteSeconds
+          << " rows/s (inserter: " << f.inserter << "); merge " << f.mergeSeconds << " s (delete of the old positions " << f.deleteSeconds
           << " s); total " << f.totalSeconds << " s; peak RSS " << f.peakMb
           << " MB" << Qt::endl;
 }

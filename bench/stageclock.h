@@ -3,6 +3,8 @@
 // What the load benchmarks measure with: the process's peak memory, and when each stage of
 // a load began.
 
+#include "app/applog.h"
+#include "app/codepage.h"
 #include "catalogue/progressview.h"
 
 #include <QElapsedTimer>
@@ -29,6 +31,20 @@ inline void ResetPeakRss()
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     if (clear.open(QIODevice::WriteOnly))
         clear.write("5");
+}
+
+// The detail of the last entry under heading in the application log.
+inline QString LastLogDetail(const QString& heading)
+{
+    QFile f(LogFileName());
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    const QString log = FromCp1251(f.readAll());
+    const qsizetype at = log.lastIndexOf(QStringLiteral("\r\n") + heading + QStringLiteral("\r\n"));
+    if (at < 0)
+        return QString();
+    const qsizetype from = at + heading.size() + 4;
+    return log.mid(from, log.indexOf(QStringLiteral("\r\n"), from) - from);
 }
 
 inline const QString ReadingStage = QStringLiteral("Чтение файла...");
