@@ -248,8 +248,8 @@ void TPricelistLoadThread::Read(TSourceCursor& cursor)
     rowCounter_ = loaded;
     ShowStage();
     WriteAppLog(QStringLiteral("upload start"), QStringLiteral("sessionId= ") + QString::number(session_->Id()));
-    // The reader fills a bulk batch many times faster than the server loads it: one batch
-    // waiting keeps the inserter busy, more would only hold memory.
+    // The reader fills a bulk batch many times faster than the server loads it: two batches
+    // waiting keep the inserter busy, more would only hold memory.
     queue_ = std::make_unique<TInsertQueue>(bulkUpload ? 2 : TInsertQueue::DefaultCapacity);
     inserter_ = std::make_unique<TInsertDataThread>(insertConnectionString_);
     inserter_->SetBulkFile(bulkFile_);
