@@ -28,11 +28,12 @@
 #include "app/dbsession.h"
 #include "app/startup.h"
 #include "catalogue/progressview.h"
-#include "latencyproxy.h"
 #include "columns/listrecord.h"
 #include "loading/listdata.h"
 #include "loaders/listkinds.h"
 #include "loading/loadjob.h"
+#include "latencyproxy.h"
+#include "quietserver.h"
 #include "sources/filedata.h"
 #include "sources/sourcereader.h"
 #include "stageclock.h"
@@ -171,26 +172,6 @@ void OpenSession(const TestDatabase& db)
     session.Connection().Open(db.connectionString());
     session.Connection().Execute(QStringLiteral("SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED"));
     session.Connection().Execute(QStringLiteral("SET AUTOCOMMIT=1"));
-}
-
-// Lets the server write out what the previous run left (dirty pages, purge of dropped
-// tables) so that every timed run starts from a quiet server.
-void WaitForQuietServer()
-{
-    TDbConnection server;
-    server.Open(TestDatabase::serverAccount().connectionString());
-    const auto value = [&](const QString& sql) { return server.QueryValue(sql).value_or(QString()).toLongLong(); };
-    const qint64 pct = value(QStringLiteral("SELECT @@GLOBAL.innodb_max_dirty_pages_pct"));
-    server.Execute(QStringLiteral("SET GLOBAL innodb_max_dirty_pages_pct = 0"));
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < 120000 &&
-           (value(QStringLiteral("SELECT VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS "
-                                 "WHERE VARIABLE_NAME = 'INNODB_BUFFER_POOL_PAGES_DIRTY'")) > 100 ||
-            value(QStringLiteral("SELECT COUNT FROM information_schema.INNODB_METRICS "
-                                 "WHERE NAME = 'trx_rseg_history_len'")) > 1000))
-        QThread::msleep(200);
-    server.Execute(QStringLiteral("SET GLOBAL innodb_max_dirty_pages_pct = ") + QString::number(pct));
 }
 
 struct TLoadFigures {

@@ -8,6 +8,8 @@
 // for a csv and an xlsx file, the csv loaded a second time over its own positions (the old
 // ones deleted by one statement inside the load), and the peak resident memory at a tenth
 // of the rows and at all.
+// Each load and baseline starts once the server has written out and purged what the run
+// before it left.
 // Usage: bench_prices [ROWS] (default 1000000).
 #include "app/applog.h"
 #include "app/automatize.h"
@@ -19,6 +21,7 @@
 #include "loaders/listkinds.h"
 #include "loading/listdata.h"
 #include "loading/loadjob.h"
+#include "quietserver.h"
 #include "stageclock.h"
 #include "testdatabase.h"
 #include "xlsxbook.h"
@@ -172,6 +175,7 @@ struct TLoadFigures {
 TLoadFigures LoadThroughEngine(TShop& shop, int rows)
 {
     OpenSession(shop.db);
+    WaitForQuietServer();
     TStageTimes times;
     times.clock.start();
     ResetPeakRss();
@@ -301,6 +305,7 @@ int main(int argc, char* argv[])
     loader->SessionId = 999999;
     loader->CreateTempTable(connection);
     const QString table = loader->GetTempTableName();
+    WaitForQuietServer();
     const double loadData = LoadData(shop->db, tsv, table, work.path());
     const double insertSelect = Seconds([&] {
         connection.Execute(QStringLiteral("INSERT INTO price_raw (pricelist_id, code, prd_name, price_prov, prodgrp, "
