@@ -22,7 +22,6 @@
 // connection, the baselines' too, through a proxy that holds each chunk 1 ms each way, as a
 // server on another machine would).
 #include "app/applog.h"
-#include "app/codepage.h"
 #include "app/automatize.h"
 #include "app/config.h"
 #include "app/dbsession.h"
@@ -44,12 +43,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QMutex>
 #include <QProcess>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTextStream>
-#include <QThread>
 
 #include <soci/soci.h>
 
@@ -391,8 +388,6 @@ double Median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-// The first loads of the csv and the xlsx against (a) and (c), the INSERT path once, and
-// the memory of a tenth of the rows.
 // The peak memory of a process that runs only the load of the csv file (bench_load rss).
 double PeakOfOwnProcess(const QString& csv, int rows)
 {
@@ -408,6 +403,8 @@ double PeakOfOwnProcess(const QString& csv, int rows)
     return peakMb;
 }
 
+// The first loads of the csv and the xlsx against (a) and (c), the INSERT path once, and
+// the peak memory of all rows and of a tenth of them.
 void FirstLoads(const QString& csv, const QString& smallCsv, const QString& xlsx, const QString& tsv, int rows,
                 int rounds, const QString& directory)
 {

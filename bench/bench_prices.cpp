@@ -100,17 +100,17 @@ void WriteXlsx(const QString& path, int rows)
     velmar::test::WriteXlsxBook(
         path, QStringLiteral("Prices"),
         [&i, rows](QStringList& cells) {
-        if (i > rows)
-            return false;
-        if (i == 0) {
-            cells = {QStringLiteral("Код"), QStringLiteral("Производитель"), QStringLiteral("Цена"),
-                     QStringLiteral("Группа"), QStringLiteral("Наличие")};
-        } else {
-            const TRow row = Row(i);
-            cells = {row.code, row.producer, row.price, row.group, row.stock};
-        }
-        ++i;
-        return true;
+            if (i > rows)
+                return false;
+            if (i == 0) {
+                cells = {QStringLiteral("Код"), QStringLiteral("Производитель"), QStringLiteral("Цена"),
+                         QStringLiteral("Группа"), QStringLiteral("Наличие")};
+            } else {
+                const TRow row = Row(i);
+                cells = {row.code, row.producer, row.price, row.group, row.stock};
+            }
+            ++i;
+            return true;
         },
         QStringLiteral("A1:E%1").arg(rows + 1));
 }
@@ -245,9 +245,9 @@ double LoadData(const TestDatabase& db, const QString& tsv, const QString& table
 void Print(const char* name, const TLoadFigures& f, int rows)
 {
     Out() << "engine " << name << ": upload " << f.uploadSeconds << " s = " << qRound(rows / f.uploadSeconds)
-          << " rows/s (inserter: " << f.inserter << "); merge " << f.mergeSeconds << " s (delete of the old positions " << f.deleteSeconds
-          << " s); total " << f.totalSeconds << " s; peak RSS " << f.peakMb
-          << " MB" << Qt::endl;
+          << " rows/s (inserter: " << f.inserter << "); merge " << f.mergeSeconds
+          << " s (delete of the old positions " << f.deleteSeconds << " s); total " << f.totalSeconds
+          << " s; peak RSS " << f.peakMb << " MB" << Qt::endl;
 }
 
 }  // namespace
