@@ -56,7 +56,7 @@
 using namespace velmar;
 using namespace velmar::bench;
 using velmar::test::TestDatabase;
-using velmar::test::WriteXlsxBook;
+using velmar::test::WriteXlsxTable;
 
 namespace {
 
@@ -112,26 +112,15 @@ void WriteTsv(const QString& path, int rows, bool changed = false)
 // A workbook of one sheet "Parts", the header row first, with its recorded used range.
 void WriteXlsx(const QString& path, int rows)
 {
-    int next = 0;
-    WriteXlsxBook(
-        path, QStringLiteral("Parts"),
-        [&](QStringList& cells) {
-            if (next > rows)
-                return false;
-            if (next == 0) {
-                cells = {QStringLiteral("Код"), QStringLiteral("Производитель"), QStringLiteral("Наименование"),
-                         QStringLiteral("Вес"), QStringLiteral("Перевод")};
-            } else {
-                const TRow row = Row(next);
-                cells = {row.code, row.producer, row.name, row.weight, row.translation};
-            }
-            ++next;
-            return true;
-        },
-        QStringLiteral("A1:E%1").arg(rows + 1));
+    WriteXlsxTable(path, QStringLiteral("Parts"),
+                   {QStringLiteral("Код"), QStringLiteral("Производитель"), QStringLiteral("Наименование"),
+                    QStringLiteral("Вес"), QStringLiteral("Перевод")},
+                   rows, [](int i) {
+                       const TRow row = Row(i);
+                       return QStringList{row.code, row.producer, row.name, row.weight, row.translation};
+                   });
 }
 
-// Peak resident memory since the last reset, in MB.
 struct TShop {
     TestDatabase db;
     int listId = 0;

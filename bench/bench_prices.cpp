@@ -92,27 +92,16 @@ void WriteTsv(const QString& path, int rows)
     }
 }
 
-// A workbook of one sheet "Prices", the header row first, with its recorded used range as
-// a spreadsheet program writes it.
+// A workbook of one sheet "Prices", the header row first, with its recorded used range.
 void WriteXlsx(const QString& path, int rows)
 {
-    int i = 0;
-    velmar::test::WriteXlsxBook(
-        path, QStringLiteral("Prices"),
-        [&i, rows](QStringList& cells) {
-            if (i > rows)
-                return false;
-            if (i == 0) {
-                cells = {QStringLiteral("Код"), QStringLiteral("Производитель"), QStringLiteral("Цена"),
-                         QStringLiteral("Группа"), QStringLiteral("Наличие")};
-            } else {
-                const TRow row = Row(i);
-                cells = {row.code, row.producer, row.price, row.group, row.stock};
-            }
-            ++i;
-            return true;
-        },
-        QStringLiteral("A1:E%1").arg(rows + 1));
+    velmar::test::WriteXlsxTable(path, QStringLiteral("Prices"),
+                                 {QStringLiteral("Код"), QStringLiteral("Производитель"), QStringLiteral("Цена"),
+                                  QStringLiteral("Группа"), QStringLiteral("Наличие")},
+                                 rows, [](int i) {
+                                     const TRow row = Row(i);
+                                     return QStringList{row.code, row.producer, row.price, row.group, row.stock};
+                                 });
 }
 
 double Seconds(const std::function<void()>& step)

@@ -94,4 +94,21 @@ void WriteXlsxBook(const QString& path, const QString& sheetName,
         throw std::runtime_error("cannot write the workbook");
 }
 
+void WriteXlsxTable(const QString& path, const QString& sheetName, const QStringList& header, int rows,
+                    const std::function<QStringList(int)>& row)
+{
+    int next = 0;
+    const QString lastColumn(QChar(char16_t(u'A' + header.size() - 1)));
+    WriteXlsxBook(
+        path, sheetName,
+        [&](QStringList& cells) {
+            if (next > rows)
+                return false;
+            cells = next == 0 ? header : row(next);
+            ++next;
+            return true;
+        },
+        QStringLiteral("A1:%1%2").arg(lastColumn).arg(rows + 1));
+}
+
 }  // namespace velmar::test

@@ -14,4 +14,9 @@ namespace velmar::test {
 void WriteXlsxBook(const QString& path, const QString& sheetName,
                    const std::function<bool(QStringList& cells)>& nextRow, const QString& dimension = QString());
 
+// A workbook of one sheet: the header row, then rows data rows from row(1) to row(rows),
+// with the used range recorded as a spreadsheet program does.
+void WriteXlsxTable(const QString& path, const QString& sheetName, const QStringList& header, int rows,
+                    const std::function<QStringList(int)>& row);
+
 }  // namespace velmar::test
