@@ -1,5 +1,7 @@
 #include "app/automatize.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <limits>
 
@@ -90,9 +92,35 @@ void Automatize::AcceptReplacementLists(bool accept)
     replacementListsAccepted = accept;
 }
 
+QStringList Automatize::KnownNames()
+{
+    QStringList names{QStringLiteral("pricelist_id"), QStringLiteral("pricelist_id_N"), QStringLiteral("updpricelist_id"),
+                      QStringLiteral("detaillist_id"), QStringLiteral("crosslist_id")};
+    if (replacementListsAccepted)
+        names << QStringLiteral("replacelist_id");
+    names << QStringLiteral("articlelist_id") << QStringLiteral("connection") << QStringLiteral("login")
+          << QStringLiteral("password") << QStringLiteral("YES") << QStringLiteral("close") << QStringLiteral("mode")
+          << QStringLiteral("UpdateOnly");
+    return names;
+}
+
 Automatize::Automatize(const QString& rawCommandLine)
 {
     const QStringList items = splitItems(rawCommandLine);
+    const QStringList known = KnownNames();
+    for (const QString& item : items) {
+        const qsizetype eq = item.indexOf(u'=');
+        if (eq < 0)
+            continue;
+        const QString name = item.left(eq);
+        static const QRegularExpression series(QStringLiteral("^pricelist_id_[1-9][0-9]*$"),
+                                               QRegularExpression::CaseInsensitiveOption);
+        // "pricelist_id_N" stands for the numbered series in the help only.
+        const bool isKnown = series.match(name).hasMatch() || (known.contains(name, Qt::CaseInsensitive) &&
+                                                               !name.endsWith(QLatin1String("_N"), Qt::CaseInsensitive));
+        if (!isKnown && !unknownNames_.contains(name))
+            unknownNames_ << name;
+    }
 
     for (int number = 1;; ++number) {
         const QByteArray name = "pricelist_id_" + QByteArray::number(number);

@@ -41,6 +41,11 @@ public:
     // "name=value" of every numeric parameter whose value is not a number of its set
     // (mode 0 to 2, ids and minutes not negative); such values read as 0 above.
     const QStringList& BadValues() const { return badValues_; }
+    // The names of name=value items that name no parameter ("pricelist_ld", "foo"), as
+    // written; items without "=" (switches such as "/NOTEMPORARY") are not counted.
+    const QStringList& UnknownNames() const { return unknownNames_; }
+    // The parameter names this process reads, as --help writes them.
+    static QStringList KnownNames();
 
     // Set by the profile dialog; written into generated batch files.
     QString chosenProfileName;
@@ -72,6 +77,7 @@ public:
 
 private:
     QStringList badValues_;
+    QStringList unknownNames_;
 };
 
 }  // namespace velmar

@@ -1,5 +1,6 @@
 #include "app/dbsession.h"
 
+#include "app/httpclient.h"
 #include "app/odbcconnection.h"
 #include "app/operatorprompts.h"
 #include "app/sqltext.h"
@@ -27,11 +28,15 @@ bool TDbSession::OpenSession()
         CloseConnection();
 
     bool result = true;
+    SiteRefusalStatus = 0;
     try {
         BuildConnection();
         OpenConnection();
         LoadOperatorMode();
     } catch (const std::exception& e) {
+        if (const auto* refused = dynamic_cast<const THttpStatusError*>(&e);
+            refused && (refused->Status() == 401 || refused->Status() == 403))
+            SiteRefusalStatus = refused->Status();
         ShowErrorBox(QStringLiteral("Нажмите CTRL+C чтобы скопировать сообщение об ошибке в буфер обмена"),
                      QStringLiteral("Не удается соединиться с базой данных!\n\n") + ErrorText(e) +
                          QStringLiteral("\n\n"));

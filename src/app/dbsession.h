@@ -38,6 +38,9 @@ public:
     quint8 ServerType = 1;       // 1 = MySQL Server, the only dialect
     QString AccessMode;          // "all", or the mode stored for the login
     std::unique_ptr<TPriceUploadRights> PriceUploadRights;  // mode "price_upload" only
+    // The status with which the site answered the last OpenSession's authorization when
+    // it refused it (401, 403); 0 otherwise.
+    int SiteRefusalStatus = 0;
 
     TDbConnection& Connection() { return connection_; }
     TKeepAlive& KeepAlive() { return keepAlive_; }

@@ -104,8 +104,8 @@ void THttpClient::Finish(QNetworkReply* reply)
         // fails at the connection or TLS level: that failure is the one to report.
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (status.isValid() && status.toInt() >= 400)
-            throw TError(QStringLiteral("HTTP/1.1 ") + QString::number(status.toInt()) + QLatin1Char(' ') +
-                         reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
+            throw THttpStatusError(status.toInt(),
+                                   reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
         throw TError(reply->errorString());
     }
 }

@@ -5,12 +5,27 @@
 #include <QString>
 #include <QUrl>
 
+#include "app/error.h"
+
 class QAuthenticator;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
 
 namespace velmar {
+
+// A site that answered with an error status (401 for a refused login, 404, 500 ...).
+class THttpStatusError : public TError {
+public:
+    THttpStatusError(int status, const QString& reason)
+        : TError(QStringLiteral("HTTP/1.1 ") + QString::number(status) + QLatin1Char(' ') + reason), status_(status)
+    {
+    }
+    int Status() const { return status_; }
+
+private:
+    int status_;
+};
 
 // A blocking HTTP client for the few requests the program sends to a shop's site. The
 // caller waits until the answer arrives or the time-out passes; meanwhile the event loop

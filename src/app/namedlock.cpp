@@ -167,13 +167,32 @@ void TNamedLock::Unlock()
     if (fd_ < 0)
         return;
     // Removed while still held, so that lock files do not pile up; a waiter that opened
-    // the old file notices and retries on a new one. Shared holders keep the file: the
-    // others still hold it.
-    if (!shared_)
+    // the old file notices and retries on a new one. A shared holder removes it only when
+    // it can hold it alone: no other holder is left.
+    if (!shared_ || ::flock(fd_, LOCK_EX | LOCK_NB) == 0)
         ::unlink(QFile::encodeName(path_).constData());
     shared_ = false;
     ::close(fd_);
     fd_ = -1;
+}
+
+void TNamedLock::RemoveUnheld()
+{
+    const QString directory = Directory();
+    const QStringList names = QDir(directory).entryList({QStringLiteral("*.lock")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        const QByteArray path = QFile::encodeName(directory + QLatin1Char('/') + name);
+        const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            continue;
+        // Unlinked only while we hold it, and only if it is still the file of that name:
+        // a holder that takes it after us notices the change, as after any Unlock.
+        struct stat held {}, current {};
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && ::stat(path.constData(), &current) == 0 &&
+            held.st_ino == current.st_ino && held.st_dev == current.st_dev)
+            ::unlink(path.constData());
+        ::close(fd);
+    }
 }
 
 bool TNamedLock::IsHeld(const QString& name)

@@ -32,6 +32,10 @@ public:
     // True while some live process (this one included) holds the lock of that name.
     static bool IsHeld(const QString& name);
 
+    // Removes the lock files that no live process holds: those of killed processes, which
+    // could not remove their own. Whoever opens one meanwhile starts over on a new file.
+    static void RemoveUnheld();
+
     // The directory of the lock files: $VELMAR_LOCK_DIR, else /tmp/velmar-locks-<uid>, the
     // same for every copy of the user whatever its environment (cron, terminal, desktop).
     // Created 0700; TError when it is a symbolic link, not a directory, someone else's or

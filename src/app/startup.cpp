@@ -96,8 +96,14 @@ TAppStartup::Outcome TAppStartup::Start()
     QString tempPath = QDir::tempPath();
     if (!tempPath.endsWith(QLatin1Char('/')))
         tempPath += QLatin1Char('/');
-    if (!app.IsDebugMode)
+    if (!app.IsDebugMode) {
         RemoveAbandonedTempDirs(tempPath);
+        try {
+            TNamedLock::RemoveUnheld();
+        } catch (const TError& e) {
+            WriteAppLog(QStringLiteral("Velmar"), e.Message());
+        }
+    }
     const QString guid = NewGuidString();
     app.TmpDir = tempPath + guid + QLatin1Char('/');
     // Taken before the directory is made, so that no other copy takes it for abandoned.

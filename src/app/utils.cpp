@@ -1,6 +1,7 @@
 #include "app/utils.h"
 
 #include "app/codepage.h"
+#include "app/fileidentity.h"
 #include "app/namedlock.h"
 
 #include <QDir>
@@ -13,11 +14,13 @@
 
 namespace velmar {
 
-bool CopyFileContents(const QString& from, const QString& to)
+bool CopyFileContents(const QString& from, const QString& to, TFileIdentityBuilder* identity)
 {
     QFile source(from);
     if (!source.open(QIODevice::ReadOnly))
         return false;
+    if (identity)
+        identity->AddFile(from);
     // Working copies of supplier files sit in a shared temporary directory: only their
     // owner reads them, whether made now or truncated.
     const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
@@ -33,6 +36,8 @@ bool CopyFileContents(const QString& from, const QString& to)
             return true;
         if (target.write(buffer.constData(), n) != n)
             return false;
+        if (identity)
+            identity->AddBytes(buffer.constData(), n);
     }
 }
 

@@ -4,9 +4,12 @@
 
 namespace velmar {
 
+class TFileIdentityBuilder;
+
 // Copies the whole content of one file to another, creating or truncating the target,
-// which only its owner may read or write (0600).
-bool CopyFileContents(const QString& from, const QString& to);
+// which only its owner may read or write (0600). identity, when given, takes the source's
+// size, time and bytes.
+bool CopyFileContents(const QString& from, const QString& to, TFileIdentityBuilder* identity = nullptr);
 
 // Removes a directory with everything in it, read-only entries included. Errors are not
 // reported: whatever can go, goes.

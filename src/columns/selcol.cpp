@@ -53,20 +53,6 @@ Reference ReferenceOf(const TSelCol& col)
 
 }  // namespace
 
-void TRefKeys::Add(const QString& key)
-{
-    if (!seen_.contains(key)) {
-        seen_.insert(key);
-        keys_.append(key);
-    }
-}
-
-void TRefKeys::Clear()
-{
-    keys_.clear();
-    seen_.clear();
-}
-
 struct TSelCol::ReadState {
     // What the cleanup options were built from.
     quint8 dataType = 0;

@@ -2,7 +2,6 @@
 
 #include <QList>
 #include <QRegularExpression>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -32,20 +31,6 @@ struct TConstantChoice {
 struct TConstantChoices {
     QList<TConstantChoice> Items;
     int Selected = -1;  // none
-};
-
-// Distinct look-up keys in the order first seen. A price list collects one per row, so
-// the membership test must not walk the list.
-class TRefKeys {
-public:
-    void Add(const QString& key);  // nothing when it is there already
-    void Clear();
-    qsizetype Count() const { return keys_.size(); }
-    const QStringList& Keys() const { return keys_; }
-
-private:
-    QStringList keys_;
-    QSet<QString> seen_;
 };
 
 // One column of a list kind: how the operator sees it, where the mapping is stored in the
@@ -92,8 +77,6 @@ public:
     int OemMode = 0;  // producer look-up: 0 none, 1 OEM, 2 non-OEM, 3 any producer
     QString OemModeField;
     std::unique_ptr<TSelColSpravInfo> SpravInfo;
-    TRefKeys RefKeys;
-    bool CollectRefKeys = false;
     double Divisor = 1.0;  // numbers are divided by it unless it is 1 or 0
     bool TrimValue = false;
 

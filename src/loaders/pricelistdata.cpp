@@ -66,7 +66,6 @@ TPricelistData::TPricelistData(TListRecord* listRecord, std::unique_ptr<TFileDat
     DiscountGroupColumn = AddPriceColumn(Columns, QStringLiteral("Группа скидок"), QStringLiteral("col_ppg_name"),
                                          QStringLiteral("ppg_name"), QStringLiteral("char(20) default NULL"), text,
                                          price, QStringLiteral("prodgrp"), 2, 2);
-    DiscountGroupColumn->CollectRefKeys = true;
 
     AddPriceColumn(Columns, QStringLiteral("Наличие"), QStringLiteral("col_det_exists"), QStringLiteral("det_exist"),
                    QStringLiteral("char(20) default NULL"), text, price, QStringLiteral("det_exist"), 1, 2);
@@ -174,24 +173,16 @@ void TPricelistData::AddDiscountGroupSteps(const QString& listId)
 {
     ServOps.Add(TServOp(TServOp::Statement, QStringLiteral("Удаление групп скидок..."),
                         QStringLiteral("DELETE FROM tmptbl_prdgrp WHERE pricelist_id = ") + listId));
-    if (Resumed) {
-        // Rows an earlier attempt stored were not read by this one: the groups come from
-        // the whole work table.
-        const TSelCol& producer = *ProducerColumn;
-        const QString brand = producer.UseConstant && !ProducerLookupActive()
-                                  ? SqlQuote(producer.ConstantName)
-                                  : QStringLiteral("pft.") + producer.TmpName;
-        ServOps.Add(TServOp(TServOp::Statement, QStringLiteral("Наполнение групп скидок..."),
-                            QStringLiteral("INSERT IGNORE INTO tmptbl_prdgrp (brand, prodgrp, pricelist_id) SELECT "
-                                           "DISTINCT ") +
-                                brand + QStringLiteral(", pft.") + DiscountGroupColumn->TmpName +
-                                QStringLiteral(", ") + listId + QStringLiteral(" FROM ") + GetTempTableName() +
-                                QStringLiteral(" pft")));
-    } else if (DiscountGroupColumn->RefKeys.Count() > 0) {
-        ServOps.Add(TServOp(TServOp::Statement, QStringLiteral("Наполнение групп скидок..."),
-                            QStringLiteral("INSERT INTO tmptbl_prdgrp (brand, prodgrp, pricelist_id) ") +
-                                BuildRefKeyValues(DiscountGroupColumn->RefKeys.Keys(), listId)));
-    }
+    // The groups come from the whole work table, whether this attempt read every row or
+    // resumed one that stored some; spellings the table's key takes as one (case,
+    // trailing blanks) are stored once.
+    const TSelCol& producer = *ProducerColumn;
+    const QString brand = producer.UseConstant && !ProducerLookupActive() ? SqlQuote(producer.ConstantName)
+                                                                          : QStringLiteral("pft.") + producer.TmpName;
+    ServOps.Add(TServOp(TServOp::Statement, QStringLiteral("Наполнение групп скидок..."),
+                        QStringLiteral("INSERT IGNORE INTO tmptbl_prdgrp (brand, prodgrp, pricelist_id) SELECT DISTINCT ") +
+                            brand + QStringLiteral(", pft.") + DiscountGroupColumn->TmpName + QStringLiteral(", ") +
+                            listId + QStringLiteral(" FROM ") + GetTempTableName() + QStringLiteral(" pft")));
     ServOps.Add(TServOp(TServOp::RefreshDiscountRates, QStringLiteral("Обновление групп скидок у поставщиков..."),
                         listId));
 }

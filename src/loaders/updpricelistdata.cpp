@@ -92,20 +92,13 @@ int TUpdPricelistData::AddServOps()
 
     if (!DiscountGroupColumn->FileColumn.isEmpty()) {
         const QString groups = QStringLiteral("replace into tmptbl_prdgrp  (brand, prodgrp, pricelist_id) ");
-        if (Resumed) {
-            // Rows an earlier attempt stored were not read by this one: the groups come from
-            // the whole work table, the producer as the key of a read row would have it.
-            const QString brand = producer.UseConstant && producer.OemMode == 0
-                                      ? SqlQuote(producer.ConstantName)
-                                      : QStringLiteral("pft.") + producer.TmpName;
-            ServOps.Add(TServOp(TServOp::Statement, QStringLiteral("Обновление групп скидок..."),
-                                groups + QStringLiteral("SELECT DISTINCT ") + brand + QStringLiteral(", pft.") +
-                                    DiscountGroupColumn->TmpName + QStringLiteral(", ") + listId +
-                                    QStringLiteral(" FROM ") + temp + QStringLiteral(" pft")));
-        } else if (DiscountGroupColumn->RefKeys.Count() > 0) {
-            ServOps.Add(TServOp(TServOp::Statement, QStringLiteral("Обновление групп скидок..."),
-                                groups + BuildRefKeyValues(DiscountGroupColumn->RefKeys.Keys(), listId)));
-        }
+        // The groups come from the whole work table, read now or by an interrupted attempt.
+        const QString brand = producer.UseConstant && producer.OemMode == 0 ? SqlQuote(producer.ConstantName)
+                                                                            : QStringLiteral("pft.") + producer.TmpName;
+        ServOps.Add(TServOp(TServOp::Statement, QStringLiteral("Обновление групп скидок..."),
+                            groups + QStringLiteral("SELECT DISTINCT ") + brand + QStringLiteral(", pft.") +
+                                DiscountGroupColumn->TmpName + QStringLiteral(", ") + listId + QStringLiteral(" FROM ") +
+                                temp + QStringLiteral(" pft")));
         ServOps.Add(TServOp(TServOp::RefreshDiscountRates, QStringLiteral("Обновление групп скидок у поставщиков..."),
                             listId));
     }

@@ -205,8 +205,6 @@ void TListData::PrepareColumns()
     InsertColumns.clear();
     for (qsizetype i = 0; i < Columns.Count(); ++i) {
         TSelCol* col = Columns.Item(i);
-        if (col->CollectRefKeys)
-            col->RefKeys.Clear();
         if (col->Role != 0 && IsInsertColumn(*col))
             InsertColumns.append(col);
     }
@@ -282,8 +280,7 @@ void TListData::CheckFileColumns(const TSourceCursor& cursor) const
 bool TListData::BuildValues(const TSourceCursor& row, QStringList& values)
 {
     values.clear();
-    const TSelCol* producer = nullptr;
-    for (TSelCol* col : InsertColumns) {
+    for (const TSelCol* col : InsertColumns) {
         const int column = col->FileColumnIndex(row);
         const QString cell = column < 0 ? QString() : row.Value(column);
         QString value;
@@ -298,27 +295,6 @@ bool TListData::BuildValues(const TSourceCursor& row, QStringList& values)
                 value = QStringLiteral("NULL");
         }
         values << value;
-
-        if (col->CollectRefKeys) {
-            if (!producer)
-                producer = Columns.FindByRole(4, 0);
-            QString producerPart;
-            // Both parts are literals already, so a name's backslashes stay escaped. A list
-            // loaded by supplier article may have no producer at all.
-            if (producer && producer->UseConstant)
-                producerPart = SqlQuote(producer->ConstantName);
-            else if (producer && !producer->FileColumn.isEmpty())
-                producerPart = producer->ReadValue(row);
-            // The key joins the literals' contents; their inner quotes stay doubled, so that
-            // a name like O'NEIL comes back out of the key as written.
-            const auto contents = [](const QString& literal) {
-                const bool quoted = literal.size() >= 2 && literal.startsWith(QLatin1Char('\'')) &&
-                                    literal.endsWith(QLatin1Char('\''));
-                return quoted ? literal.mid(1, literal.size() - 2) : literal;
-            };
-            col->RefKeys.Add(QLatin1Char('\'') + contents(producerPart) + QLatin1Char('|') + contents(value) +
-                             QLatin1Char('\''));
-        }
     }
     return true;
 }
@@ -343,20 +319,6 @@ bool TListData::CountDistinctCheck(TDbConnection& connection, const TSelCol* a, 
             .toLongLong();
     };
     return distinct(a) < distinct(b);
-}
-
-QString TListData::BuildRefKeyValues(const QStringList& keys, const QString& id)
-{
-    const QString quotedId = QLatin1Char('\'') + id + QLatin1Char('\'');
-    QString result;
-    for (const QString& key : keys) {
-        result += result.isEmpty() ? QStringLiteral("VALUES ") : QStringLiteral(", ");
-        const qsizetype bar = key.indexOf(QLatin1Char('|'));
-        result += QStringLiteral(" (") + key.left(bar) + QStringLiteral("','") + key.mid(bar + 1);
-        result += quotedId == QLatin1String("''") ? QStringLiteral(")")
-                                                  : QLatin1Char(',') + quotedId + QLatin1Char(')');
-    }
-    return result;
 }
 
 qint64 TListData::LoggedCount(TDbConnection& connection, const QString& sql, const QString& caption,

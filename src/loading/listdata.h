@@ -31,9 +31,6 @@ public:
 
     int ListId = 0;
     int SessionId = 0;
-    // The work table holds rows that an earlier attempt of the session stored: what was
-    // collected while reading (reference keys) covers only this attempt's rows.
-    bool Resumed = false;
     // Views of the main window that show data of this list; refreshed with the record.
     QList<std::function<void()>> ServerDataSets;
     QList<TSelCol*> InsertColumns;
@@ -95,7 +92,6 @@ public:
     // For each insert column, the divisor of its numbers (empty when stored as read).
     QStringList InsertColumnDivisors() const;
     bool CountDistinctCheck(TDbConnection& connection, const TSelCol* a, const TSelCol* b) const;
-    static QString BuildRefKeyValues(const QStringList& keys, const QString& id);
 
     // The checks of the load, on the main connection.
     qint64 CountPriceRawPositions(TDbConnection& connection) const;

@@ -123,6 +123,14 @@ std::unique_ptr<TSessionHelper> AskResumeInterrupted(TDbSession& session,
             found->CloseSession();
             continue;
         }
+        // Rows of another state of the file are not offered: the load reads the file anew.
+        const QString fileName = found->DataFileName();
+        const TFileIdentity file = TFileIdentity::OfFile(fileName);
+        if (!found->MayResumeWith(file)) {
+            found->LogChangedFile(fileName, file);
+            found->CloseSession();
+            continue;
+        }
         const TResumeChoice choice = choose(*found);
         if (choice == TResumeChoice::Leave) {
             others.push_back(std::move(found));
@@ -294,6 +302,7 @@ void TLoadJob::Start()
     StartTimeStamp() = connection.QueryValue(QStringLiteral("select NOW() + 0")).value_or(QString());
     // The session is the loaded list's own. An update's names the update list, not the
     // list it updates: resumed as that price list, its rows would replace the whole list.
+    DiscardSupersededSessions();
     if (!upload_)
         upload_ = std::make_unique<TSessionHelper>(connection, session_.DBUsername, loader_->GetListTableName(),
                                                    loader_->GetListId(false));
@@ -332,6 +341,7 @@ void TLoadJob::EnsureConnection()
         return;
     } catch (const std::exception& e) {
         WriteAppLog(QStringLiteral("Соединение с базой данных потеряно"), ErrorText(e));
+        connectionLost_ = true;
     }
     // The server has dropped the transaction with the connection. The outcome still has to
     // reach the list record and the session row, so the session connects again.
@@ -462,10 +472,25 @@ void TLoadJob::OnLoadFinished()
     }
 
     upload_.reset();
+    if (outcome == TOutcome::Loaded)
+        DiscardSupersededSessions();
     thread_.reset();
     loader_.reset();
     session_.SetKeepAlive(true, true);
     End(outcome);
+}
+
+void TLoadJob::DiscardSupersededSessions()
+{
+    // Interrupted sessions of the list hold older rows than those just saved.
+    TDbConnection& connection = session_.Connection();
+    if (!connection.IsOpen())
+        return;
+    try {
+        TSessionHelper::DiscardSuperseded(connection, session_.DBUsername);
+    } catch (const std::exception& e) {
+        WriteAppLog(QStringLiteral("Удаление устаревших сессий загрузки"), ErrorText(e));
+    }
 }
 
 void TLoadJob::End(TOutcome outcome)

@@ -133,6 +133,8 @@ public:
     TOutcome Outcome() const { return outcome_; }
     // The error or cancel text recorded for the load; empty after a successful one.
     const QString& Message() const { return message_; }
+    // The connection to the database was found lost when the load ended.
+    bool ConnectionLost() const { return connectionLost_; }
     // Source rows of the file; -1 when not counted.
     qint64 Rows() const { return rows_; }
     qint64 DurationMs() const { return durationMs_; }
@@ -150,6 +152,7 @@ private:
     bool ConfirmSave();
     void EnsureConnection();
     void WriteListRecord(const QString& first, const QString& second);
+    void DiscardSupersededSessions();
     void End(TOutcome outcome);
     bool Unattended() const;
 
@@ -169,6 +172,7 @@ private:
     QElapsedTimer started_;
 
     bool cancelled_ = false;
+    bool connectionLost_ = false;
     TOutcome outcome_ = TOutcome::Running;
     QString message_;
     qint64 rows_ = -1;

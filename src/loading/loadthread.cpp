@@ -6,6 +6,7 @@
 #include "app/dbconnection.h"
 #include "app/error.h"
 #include "app/operatorprompts.h"
+#include "app/sqltext.h"
 #include "app/startup.h"
 #include "catalogue/mergenewproducers.h"
 #include "catalogue/progressview.h"
@@ -14,6 +15,7 @@
 #include "loading/insertqueue.h"
 #include "loading/listdata.h"
 #include "loading/sessionhelper.h"
+#include "sources/filedata.h"
 #include "sources/sourcereader.h"
 
 #include <QFile>
@@ -157,6 +159,8 @@ void TPricelistLoadThread::run()
                   MessageOf(e));
         }
     }
+    if (!Terminated())
+        KeepToTheFile();
 
     if (!Terminated()) {
         WriteAppLog(QStringLiteral("Загрузка.."), QStringLiteral("Файл: ") + fileName +
@@ -208,12 +212,47 @@ void TPricelistLoadThread::run()
     if (!Terminated())
         RunServerOperations();
 
-    if (!errorFlag_)
+    // A load refused before it stored a row leaves nothing to resume.
+    if (!errorFlag_ || NothingStored())
         session_->CloseSession();
 
     ShowStage(QStringLiteral("Закрытие файла..."), false);
     cursor.reset();
     reader_.reset();
+}
+
+void TPricelistLoadThread::KeepToTheFile()
+{
+    const TFileIdentity& file = loader_->FileData->CopiedFile();
+    try {
+        if (session_->SetFile(file))
+            return;
+        // The rows stored are another file's: resumed, the load would store a mixture.
+        session_->LogChangedFile(loader_->FileData->FileName(), file);
+        session_->Restart();
+        session_->SetFile(file);
+    } catch (const std::exception& e) {
+        Abort(MessageOf(e));
+    }
+}
+
+bool TPricelistLoadThread::NothingStored()
+{
+    try {
+        const QString table = QStringLiteral("upload_session_") + QString::number(session_->Id());
+        if (connection_->QueryValue(QStringLiteral("SELECT loaded FROM upload_sessions WHERE id = ") +
+                                    QString::number(session_->Id())) == QLatin1String("0"))
+            return true;
+        const bool exists = connection_->QueryValue(QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES WHERE "
+                                                                   "TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ") +
+                                                    SqlQuote(table)) != QLatin1String("0");
+        return !exists || connection_->QueryValue(QStringLiteral("SELECT EXISTS (SELECT 1 FROM ") + table +
+                                                  QLatin1Char(')')) == QLatin1String("0");
+    } catch (const std::exception& e) {
+        // A lost connection: what was stored stays for a resume.
+        WriteAppLog(QStringLiteral("Сессия загрузки"), MessageOf(e));
+        return false;
+    }
 }
 
 void TPricelistLoadThread::PrepareWorkTable()
@@ -234,7 +273,6 @@ void TPricelistLoadThread::Read(TSourceCursor& cursor)
     barMode_ = true;
     // Rows an earlier attempt stored are passed over, not read into the batch again.
     const qint64 loaded = session_->Loaded();
-    loader_->Resumed = loaded > 0;
     bool more = cursor.Next();
     for (qint64 i = 0; i < loaded && more; ++i)
         more = cursor.Next();

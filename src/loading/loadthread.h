@@ -66,6 +66,11 @@ private:
     // The text with the working copy's path replaced by the operator's file.
     QString OperatorsFile(QString text) const;
 
+    // Ties the session to the file just copied; a session resumed for another state of
+    // the file starts over.
+    void KeepToTheFile();
+    // Whether the work table holds no row of the file (the session can go with it).
+    bool NothingStored();
     void PrepareWorkTable();
     void Read(TSourceCursor& cursor);
     // Whether this load fills the work table through bulkFile_ (set here); logs a refusal.

@@ -13,6 +13,7 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSysInfo>
 #include <QThread>
 
@@ -88,8 +89,10 @@ QString Quoted(int value)
 TSessionHelper::TSessionHelper(TDbConnection& connection, QString login, QString tableName,
                                int listId)
     : TSessionHelper(connection, std::move(login),
-                     TRow{-1, NewGuidString(), 0, -1, 0, std::move(tableName), listId}, nullptr)
+                     TRow{-1, NewGuidString(), 0, -1, 0, std::move(tableName), listId, {}}, nullptr)
 {
+    // Should the wait fail, the object is complete: its destructor lets the locks go.
+    JoinUploadQueue();
 }
 
 TSessionHelper::TSessionHelper(TDbConnection& connection, QString login, TRow row,
@@ -103,6 +106,7 @@ TSessionHelper::TSessionHelper(TDbConnection& connection, QString login, TRow ro
       attempts_(row.attempts),
       tableName_(std::move(row.tableName)),
       listId_(row.listId),
+      file_(std::move(row.file)),
       liveLock_(std::move(liveLock))
 {
     if (!liveLock_) {
@@ -113,12 +117,6 @@ TSessionHelper::TSessionHelper(TDbConnection& connection, QString login, TRow ro
             throw TError(QStringLiteral("Не удалось взять блокировку сессии загрузки на сервере: ") +
                          ServerLockName(guid_));
     }
-    try {
-        JoinUploadQueue();
-    } catch (...) {
-        ReleaseServerLock();
-        throw;
-    }
 }
 
 TSessionHelper::~TSessionHelper()
@@ -127,11 +125,7 @@ TSessionHelper::~TSessionHelper()
         --queueLocksOfThisProcess;
     if (closed_) {
         try {
-            connection_.Execute(QStringLiteral("DELETE FROM upload_sessions WHERE id = ") + Quoted(id_));
-            // Only once the row is gone: a row whose rows were dropped would resume with a gap.
-            if (id_ != -1)
-                connection_.Execute(QStringLiteral("DROP TABLE IF EXISTS upload_session_") +
-                                    QString::number(id_));
+            DeleteRowAndTable();
         } catch (const std::exception& e) {
             // The row stays and is offered again at the next start; the locks go in any case.
             WriteAppLog(QStringLiteral("TSessionHelper::~TSessionHelper"), QString::fromUtf8(e.what()));
@@ -140,6 +134,14 @@ TSessionHelper::~TSessionHelper()
     // Last, so that no other machine takes over a row being removed; a kept session is
     // interrupted from now on, for every machine.
     ReleaseServerLock();
+}
+
+void TSessionHelper::DeleteRowAndTable()
+{
+    connection_.Execute(QStringLiteral("DELETE FROM upload_sessions WHERE id = ") + Quoted(id_));
+    // Only once the row is gone: a row whose rows were dropped would resume with a gap.
+    if (id_ != -1)
+        connection_.Execute(QStringLiteral("DROP TABLE IF EXISTS upload_session_") + QString::number(id_));
 }
 
 void TSessionHelper::ReleaseServerLock()
@@ -190,48 +192,113 @@ void TSessionHelper::JoinUploadQueue()
     ++queueLocksOfThisProcess;
 }
 
+void TSessionHelper::EnsureTable(TDbConnection& connection)
+{
+    static const QList<QPair<QString, QString>> added = {
+        {QStringLiteral("created"), QStringLiteral("DATETIME NULL DEFAULT NULL")},
+        {QStringLiteral("file_size"), QStringLiteral("BIGINT NULL DEFAULT NULL")},
+        {QStringLiteral("file_time"), QStringLiteral("BIGINT NULL DEFAULT NULL")},
+        {QStringLiteral("file_hash"), QStringLiteral("VARCHAR(64) NULL DEFAULT NULL")}};
+    QSet<QString> present;
+    for (TDbQuery q = connection.Query(QStringLiteral("SELECT LOWER(COLUMN_NAME) FROM information_schema.COLUMNS WHERE "
+                                                      "TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'upload_sessions'"));
+         q.Next();)
+        present.insert(q.Text(0));
+    QStringList missing;
+    for (const auto& [name, type] : added) {
+        if (!present.contains(name))
+            missing << QStringLiteral("ADD COLUMN ") + name + QLatin1Char(' ') + type;
+    }
+    if (missing.isEmpty())
+        return;
+    const QString sql = QStringLiteral("ALTER TABLE upload_sessions ") + missing.join(QStringLiteral(", "));
+    WriteAppLog(QStringLiteral("Обновление таблицы upload_sessions"), sql);
+    connection.Execute(sql);
+}
+
+QList<TSessionHelper::TRow> TSessionHelper::RowsOf(TDbConnection& connection, const QString& login)
+{
+    EnsureTable(connection);
+    QList<TRow> rows;
+    TDbQuery q = connection.Query(QStringLiteral("SELECT * FROM upload_sessions WHERE sid = ") + SqlQuote(GetUserSid()) +
+                                  QStringLiteral(" and login = ") + SqlQuote(login));
+    while (q.Next()) {
+        TFileIdentity file;
+        if (!q.IsNull(QStringLiteral("file_size")))
+            file = {q.Int(QStringLiteral("file_size")), q.Int(QStringLiteral("file_time")), q.Text(QStringLiteral("file_hash"))};
+        rows << TRow{int(q.Int(QStringLiteral("id"))),       q.Text(QStringLiteral("guid")),
+                     int(q.Int(QStringLiteral("loaded"))),   int(q.Int(QStringLiteral("size"))),
+                     int(q.Int(QStringLiteral("attempts"))), q.Text(QStringLiteral("tableName")),
+                     int(q.Int(QStringLiteral("listId"))),   std::move(file)};
+    }
+    return rows;
+}
+
+std::unique_ptr<TSessionHelper> TSessionHelper::TakeOver(TDbConnection& connection, const QString& login, TRow row)
+{
+    // Taking the locks is the test: a copy that started at the same moment and got there
+    // first keeps the session, and the row is never resumed twice.
+    auto lock = std::make_unique<TNamedLock>(row.guid);
+    if (!lock->TryLock())
+        return nullptr;
+    // The local lock speaks for this machine only; the server lock is held by the
+    // session's connection wherever it runs, and goes with that connection.
+    if (!TakeServerLock(connection, ServerLockName(row.guid)))
+        return nullptr;
+    return std::unique_ptr<TSessionHelper>(new TSessionHelper(connection, login, std::move(row), std::move(lock)));
+}
+
+bool TSessionHelper::DiscardIfSuperseded()
+{
+    const std::optional<TListKind> kind = ListKindOf(tableName_);
+    // A load committed in the second the session was made counts as later: a session
+    // dropped by mistake only costs a fresh load, a stale one resumed would store old rows.
+    if (!kind || connection_
+                         .QueryValue(QStringLiteral("SELECT COUNT(*) FROM upload_sessions s JOIN ") + tableName_ +
+                                     QStringLiteral(" l ON l.") + kind->idColumn +
+                                     QStringLiteral(" = s.listId WHERE s.id = ") + Quoted(id_) +
+                                     QStringLiteral(" AND l.refresh_date >= s.created"))
+                         .value_or(QString()) == QLatin1String("0"))
+        return false;
+    WriteAppLog(QStringLiteral("Сессия загрузки удалена"),
+                QStringLiteral("id=") + QString::number(id_) + QStringLiteral(": лист загружен позже, чем начата сессия"));
+    CloseSession();
+    return true;
+}
+
 std::unique_ptr<TSessionHelper> TSessionHelper::FindInterrupted(TDbConnection& connection,
                                                                 const QString& login)
 {
-    QList<TRow> rows;
-    {
-        TDbQuery q = connection.Query(QStringLiteral("SELECT * FROM upload_sessions WHERE sid = ") +
-                                      SqlQuote(GetUserSid()) + QStringLiteral(" and login = ") +
-                                      SqlQuote(login));
-        while (q.Next()) {
-            rows << TRow{int(q.Int(QStringLiteral("id"))),           q.Text(QStringLiteral("guid")),
-                         int(q.Int(QStringLiteral("loaded"))),       int(q.Int(QStringLiteral("size"))),
-                         int(q.Int(QStringLiteral("attempts"))),     q.Text(QStringLiteral("tableName")),
-                         int(q.Int(QStringLiteral("listId")))};
-        }
-    }
-    for (TRow& row : rows) {
-        // Taking the locks is the test: a copy that started at the same moment and got
-        // there first keeps the session, and the row is never resumed twice.
-        auto lock = std::make_unique<TNamedLock>(row.guid);
-        if (!lock->TryLock())
+    for (TRow& row : RowsOf(connection, login)) {
+        std::unique_ptr<TSessionHelper> found = TakeOver(connection, login, std::move(row));
+        if (!found || found->DiscardIfSuperseded())
             continue;
-        // The local lock speaks for this machine only; the server lock is held by the
-        // session's connection wherever it runs, and goes with that connection.
-        if (!TakeServerLock(connection, ServerLockName(row.guid)))
-            continue;
-        return std::unique_ptr<TSessionHelper>(
-            new TSessionHelper(connection, login, std::move(row), std::move(lock)));
+        found->JoinUploadQueue();
+        return found;
     }
     return nullptr;
+}
+
+void TSessionHelper::DiscardSuperseded(TDbConnection& connection, const QString& login)
+{
+    for (TRow& row : RowsOf(connection, login)) {
+        if (std::unique_ptr<TSessionHelper> found = TakeOver(connection, login, std::move(row)))
+            found->DiscardIfSuperseded();
+    }
 }
 
 void TSessionHelper::StartAttempt()
 {
     ++attempts_;
     if (id_ == -1) {
+        EnsureTable(connection_);
         connection_.Execute(
             QStringLiteral("INSERT INTO upload_sessions (sid, login, guid, loaded, size, attempts, "
-                           "tableName, listId) VALUES (") +
+                           "tableName, listId, created) VALUES (") +
             SqlQuote(GetUserSid()) + QStringLiteral(", ") + SqlQuote(login_) + QStringLiteral(", ") +
             SqlQuote(guid_) + QStringLiteral(", ") + Quoted(loaded_) + QStringLiteral(", ") +
             Quoted(size_) + QStringLiteral(", ") + Quoted(attempts_) + QStringLiteral(", ") +
-            SqlQuote(tableName_) + QStringLiteral(", ") + Quoted(listId_) + QLatin1Char(')'));
+            SqlQuote(tableName_) + QStringLiteral(", ") + Quoted(listId_) + QStringLiteral(", NOW())"));
         id_ = connection_
                   .QueryValue(QStringLiteral("SELECT LAST_INSERT_ID() FROM upload_sessions LIMIT 1"))
                   .value_or(QStringLiteral("-1"))
@@ -248,11 +315,51 @@ void TSessionHelper::SetSize(int rows)
         size_ = rows;
         // Kept in the row too, so that a resume notices a file that changed meanwhile
         // instead of skipping the wrong rows.
-        if (id_ != 0)
+        if (id_ != -1)
             connection_.Execute(QStringLiteral("UPDATE upload_sessions SET size = ") + Quoted(size_) +
                                 QStringLiteral(" WHERE id = ") + Quoted(id_));
     } else if (rows != size_)
         throw TError(QStringLiteral("Размер ранее загружаемого и текущего прайса не совпадает"));
+}
+
+bool TSessionHelper::SetFile(const TFileIdentity& file)
+{
+    if (file_.IsKnown() ? file_ != file : loaded_ > 0)
+        return false;
+    file_ = file;
+    if (id_ != -1)
+        connection_.Execute(QStringLiteral("UPDATE upload_sessions SET file_size = ") + QString::number(file.size) +
+                            QStringLiteral(", file_time = ") + QString::number(file.modifiedMs) +
+                            QStringLiteral(", file_hash = ") + SqlQuote(file.hash) + QStringLiteral(" WHERE id = ") +
+                            Quoted(id_));
+    return true;
+}
+
+bool TSessionHelper::MayResumeWith(const TFileIdentity& now) const
+{
+    if (!file_.IsKnown())
+        return loaded_ == 0;
+    return file_.size == now.size && file_.modifiedMs == now.modifiedMs;
+}
+
+void TSessionHelper::Restart()
+{
+    DeleteRowAndTable();
+    id_ = -1;
+    loaded_ = 0;
+    size_ = -1;
+    attempts_ = 0;
+    file_ = {};
+    StartAttempt();
+}
+
+void TSessionHelper::LogChangedFile(const QString& fileName, const TFileIdentity& now) const
+{
+    WriteAppLog(QStringLiteral("Сессия загрузки удалена"),
+                QStringLiteral("id=") + QString::number(id_) + QStringLiteral(": файл ") + fileName +
+                    QStringLiteral(" изменился после прерванной загрузки (") +
+                    (file_.IsKnown() ? file_.Difference(now) : QStringLiteral("сессия не записала свой файл")) +
+                    QStringLiteral("), он загружается заново"));
 }
 
 QString TSessionHelper::ProgressStatement(int rows)
@@ -290,20 +397,29 @@ bool TSessionHelper::ListExists()
     return count.toLongLong() > 0;
 }
 
-QString TSessionHelper::Describe()
+QPair<QString, QString> TSessionHelper::FileAndTable()
 {
     const QString idColumn = ListIdColumn();
     TDbQuery q = connection_.Query(
         QStringLiteral("SELECT d.filename AS fn, p.tablename AS tn, p.datafile_id AS df_id FROM ") +
         tableName_ + QStringLiteral(" p INNER JOIN datafile d on p.datafile_id = d.datafile_id WHERE p.") +
         idColumn + QStringLiteral(" = ") + Quoted(listId_));
-    QString fileName, table;
-    if (q.Next()) {
-        fileName = q.Text(QStringLiteral("fn"));
-        table = q.Text(QStringLiteral("tn"));
-    }
+    if (!q.Next())
+        return {};
+    return {q.Text(QStringLiteral("fn")), q.Text(QStringLiteral("tn"))};
+}
+
+QString TSessionHelper::Describe()
+{
+    const auto [fileName, table] = FileAndTable();
     return ListKindOf(tableName_)->prefix + fileName + QStringLiteral(" (") + table +
            QStringLiteral(") ");
+}
+
+QString TSessionHelper::DataFileName()
+{
+    // The data file record keeps the name as typed; the loader reads it trimmed.
+    return FileAndTable().first.trimmed();
 }
 
 QString TSessionHelper::GetUserSid()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/fileidentity.h"
 #include "app/namedlock.h"
 
 #include <QString>
@@ -30,9 +31,15 @@ public:
     TSessionHelper& operator=(const TSessionHelper&) = delete;
 
     // The first session of this user and login whose holder is gone, taken over by this
-    // process; nullptr when there is none.
+    // process; nullptr when there is none. Sessions that a later committed load of their
+    // list superseded are removed on the way: their rows are older than the list.
     static std::unique_ptr<TSessionHelper> FindInterrupted(TDbConnection& connection,
                                                            const QString& login);
+    // Removes every superseded session of this user and login whose holder is gone.
+    static void DiscardSuperseded(TDbConnection& connection, const QString& login);
+    // Adds the columns that tell a session's time and file to the upload_sessions table of
+    // a shop laid out before them. Its DDL commits: never inside a load's transaction.
+    static void EnsureTable(TDbConnection& connection);
 
     // Counts an attempt; writes the row the first time.
     void StartAttempt();
@@ -40,6 +47,16 @@ public:
     // differs from an earlier one (of this object or of the interrupted attempt it
     // resumes) raises "Размер ранее загружаемого и текущего прайса не совпадает".
     void SetSize(int rows);
+    // Records the file the session reads. False, with nothing recorded, when the session
+    // holds rows of another state of the file, or rows of a file it never recorded.
+    bool SetFile(const TFileIdentity& file);
+    // Whether the file as it is now (size and time) can be the one whose rows the session
+    // holds; a session that holds none can always go on.
+    bool MayResumeWith(const TFileIdentity& now) const;
+    // Drops the rows stored so far and starts over as a new session of the same list.
+    void Restart();
+    // Writes to the application log that the session goes because its file changed.
+    void LogChangedFile(const QString& fileName, const TFileIdentity& now) const;
     // The statement that records `rows` source rows as stored; the inserter runs it after
     // the batch that stores them.
     QString ProgressStatement(int rows);
@@ -50,6 +67,8 @@ public:
     bool ListExists();
     // The list as the resume question names it: kind, data file and table.
     QString Describe();
+    // The supplier file of the list, as its data file record names it.
+    QString DataFileName();
 
     // The name of a session's lock on the server (GET_LOCK): at most 64 characters.
     static QString ServerLockName(const QString& guid);
@@ -64,6 +83,7 @@ public:
     int Attempts() const { return attempts_; }
     const QString& TableName() const { return tableName_; }
     int ListId() const { return listId_; }
+    const TFileIdentity& File() const { return file_; }
     bool IsClosed() const { return closed_; }
 
 private:
@@ -75,14 +95,22 @@ private:
         int attempts = 0;
         QString tableName;
         int listId = 0;
+        TFileIdentity file;
     };
 
-    // liveLock: held already, named by row.guid.
+    // liveLock: held already, named by row.guid; nullptr for a new session.
     TSessionHelper(TDbConnection& connection, QString login, TRow row,
                    std::unique_ptr<TNamedLock> liveLock);
+    // The session of the row, its locks taken; nullptr while its holder lives.
+    static std::unique_ptr<TSessionHelper> TakeOver(TDbConnection& connection, const QString& login, TRow row);
+    // Closes the session when a load of its list was saved after the session was made.
+    bool DiscardIfSuperseded();
     void JoinUploadQueue();
     void ReleaseServerLock();
     QString ListIdColumn() const;
+    void DeleteRowAndTable();
+    QPair<QString, QString> FileAndTable();
+    static QList<TRow> RowsOf(TDbConnection& connection, const QString& login);
 
     TDbConnection& connection_;
     QString login_;
@@ -93,6 +121,7 @@ private:
     int attempts_;
     QString tableName_;
     int listId_;
+    TFileIdentity file_;
     bool closed_ = false;
     std::unique_ptr<TNamedLock> liveLock_;
     std::unique_ptr<TNamedLock> queueLock_;

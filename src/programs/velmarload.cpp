@@ -71,8 +71,10 @@ const char kHelp[] =
     "parameters is refused, since any user of the machine can read a command line.\n"
     "\n"
     "The run authorizes at the profile's site, connects, resumes an interrupted load of the\n"
-    "same list (one interrupted more than once is dropped and loaded anew), loads, checks\n"
-    "and saves. Every question is answered as its time-out or the automatic confirmation\n"
+    "same list, loads, checks and saves. Only the same file is resumed (same size, time and\n"
+    "content); an interrupted load of a changed file, one interrupted more than once, and\n"
+    "one older than the list's last saved load are dropped, and the file is loaded anew.\n"
+    "Every question is answered as its time-out or the automatic confirmation\n"
     "answers it: a failed column or price check cancels the load.\n"
     "\n"
     "The program's files (connect.ini, velmar.ini, velmar.log, SQLTemplates, schema.ini)\n"
@@ -90,8 +92,15 @@ const char kHelp[] =
     "outcome is recorded and the summary printed within seconds; a second signal ends the\n"
     "program at once (the server then drops the load's transaction with the connection).\n"
     "\n"
-    "Exit status: 0 every list loaded, or skipped by UpdateOnly; 1 a load failed or was\n"
-    "cancelled or refused by a check; 2 bad parameters; 3 no connection to the database.\n";
+    "Exit status:\n"
+    "  0  every list loaded, or skipped by UpdateOnly\n"
+    "  1  a load failed, was cancelled, or was refused by a check or for its file\n"
+    "  2  bad parameters: an unknown parameter name, a value that is no number of its range,\n"
+    "     a password on the command line, no list or no profile\n"
+    "  3  no connection to the database: the site refused the login\n"
+    "     (\"сайт отказал в авторизации\" with the site's HTTP status), the site or the\n"
+    "     server cannot be reached, or the connection was lost during a load (the load\n"
+    "     is undone)\n";
 
 QString OneLine(QString text)
 {
@@ -314,6 +323,10 @@ int LoadList(TDbSession& session, const TRunList& list, TTerminationSignals& ter
     case TLoadJob::TOutcome::Cancelled:
         return Summary(list.label + QStringLiteral(": cancelled: ") + job.Message(), LoadFailed);
     default:
+        // The load is undone with the connection; the database is what is missing.
+        if (job.ConnectionLost())
+            return Summary(list.label + QStringLiteral(": the connection to the database was lost: ") + job.Message(),
+                           NoConnection);
         return Summary(list.label + QStringLiteral(": failed: ") + job.Message(), LoadFailed);
     }
 }
@@ -328,6 +341,10 @@ int Run(const TOptions& options)
     if (!given.BadValues().isEmpty())
         return Summary(QStringLiteral("bad parameters: ") + given.BadValues().join(QStringLiteral(", ")) +
                            QStringLiteral(" (see --help)"),
+                       BadParameters);
+    if (!given.UnknownNames().isEmpty())
+        return Summary(QStringLiteral("bad parameters: unknown parameter ") + given.UnknownNames().join(QStringLiteral(", ")) +
+                           QStringLiteral("; the parameters are ") + Automatize::KnownNames().join(QStringLiteral(", ")),
                        BadParameters);
     if (!given.IsValid())
         return Summary(QStringLiteral("bad parameters: a list id and connection= are needed (see --help)"),
@@ -391,8 +408,12 @@ int Run(const TOptions& options)
     session.DBSelectedUrl = profiles.profiles[profile].Url;
     if (!session.OpenSession()) {
         startup.Finish();
+        const QString why = session.SiteRefusalStatus != 0
+                                ? QStringLiteral("сайт отказал в авторизации (HTTP ") +
+                                      QString::number(session.SiteRefusalStatus) + QLatin1Char(')')
+                                : QStringLiteral("no connection to the database");
         for (const TRunList& list : lists)
-            Summary(list.label + QStringLiteral(": no connection to the database"), NoConnection);
+            Summary(list.label + QStringLiteral(": ") + why, NoConnection);
         return NoConnection;
     }
 

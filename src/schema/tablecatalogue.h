@@ -397,6 +397,10 @@ inline constexpr const char size[] = "size";
 inline constexpr const char attempts[] = "attempts";
 inline constexpr const char tableName[] = "tableName";
 inline constexpr const char listId[] = "listId";
+inline constexpr const char created[] = "created";
+inline constexpr const char file_size[] = "file_size";
+inline constexpr const char file_time[] = "file_time";
+inline constexpr const char file_hash[] = "file_hash";
 } // namespace upload_sessions
 
 // Tables of the shop database.

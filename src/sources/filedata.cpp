@@ -1,6 +1,7 @@
 #include "sources/filedata.h"
 
 #include "app/error.h"
+#include "app/fileidentity.h"
 #include "app/operatorprompts.h"
 #include "app/startup.h"
 #include "app/utils.h"
@@ -26,9 +27,9 @@ bool Unattended()
 }
 
 // Copies a file and says why when it cannot.
-void CopyOrThrow(const QString& from, const QString& to)
+void CopyOrThrow(const QString& from, const QString& to, TFileIdentityBuilder& identity)
 {
-    if (CopyFileContents(from, to))
+    if (CopyFileContents(from, to, &identity))
         return;
     QFile source(from);
     QString reason;
@@ -104,7 +105,8 @@ QString TFileData::GetConnectionString(bool interactive) const
                            QStringLiteral("\"."));
     const QFileInfo source(fileName_);
     const QString copy = directory + QLatin1Char('/') + source.fileName();
-    CopyOrThrow(fileName_, copy);
+    TFileIdentityBuilder identity;
+    CopyOrThrow(fileName_, copy, identity);
 
     QString provider = kJet;
     QString properties;
@@ -120,10 +122,12 @@ QString TFileData::GetConnectionString(bool interactive) const
         for (const char* companion : {".cds", ".dbt", ".mdx", ".fpt"}) {
             const QString found = FindCompanion(source, QLatin1String(companion));
             if (!found.isEmpty())
-                CopyOrThrow(found, copyBase + QLatin1String(companion));
+                CopyOrThrow(found, copyBase + QLatin1String(companion), identity);
         }
         dataSource = directory;
-    } else if (ext == QLatin1String(".CSV") || ext == QLatin1String(".TXT")) {
+    }
+    copied_ = identity.Result();
+    if (ext == QLatin1String(".CSV") || ext == QLatin1String(".TXT")) {
         properties = QStringLiteral("'text;HDR=YES;FMT=Delimited'");
         // The text driver cannot take longer names, nor a dot before the extension.
         const QString name = source.fileName();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/fileidentity.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -43,6 +45,10 @@ public:
     // at hand (the format of a text file is then always asked). Throws TError.
     QString GetConnectionString(bool interactive) const;
 
+    // The file as the last working copy found it: size, time and a hash of its bytes (and
+    // of its memo files).
+    const TFileIdentity& CopiedFile() const { return copied_; }
+
     // The tables of the file with the current one selected; nothing when the file cannot
     // be opened (the operator has been told).
     std::optional<TTableNames> FillTableNames(const QString& currentTable) const;
@@ -60,6 +66,7 @@ private:
     bool isUpdate_ = false;
     bool updatesPricelist_ = false;
     int updatedPricelistId_ = 0;
+    mutable TFileIdentity copied_;
 };
 
 }  // namespace velmar

@@ -236,6 +236,28 @@ private Q_SLOTS:
         QVERIFY(!bad.IsValid());
     }
 
+    // Names that are no parameter are noted as written, once each; the numbered price lists,
+    // any case and switches without "=" are no unknown names.
+    void unknownNames_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QStringList>("unknown");
+        QTest::newRow("all known") << s(u"PRICELIST_ID_2=1,pricelist_id_1=3,Connection=x,login=a,yes=1,mode=1,updateonly=5")
+                                   << QStringList();
+        QTest::newRow("switch") << s(u"/NOTEMPORARY detaillist_id=1,connection=x") << QStringList();
+        QTest::newRow("misspelled") << s(u"pricelist_ld=5,connection=x") << QStringList{s(u"pricelist_ld")};
+        QTest::newRow("twice and another") << s(u"foo=bar,pricelist_id=1,foo=2,connection=x,pricelist_id_N=4,pricelist_id_0=1")
+                                           << QStringList{s(u"foo"), s(u"pricelist_id_N"), s(u"pricelist_id_0")};
+        QTest::newRow("replacement lists not taken here") << s(u"replacelist_id=1,connection=x")
+                                                          << QStringList{s(u"replacelist_id")};
+    }
+    void unknownNames()
+    {
+        QFETCH(QString, line);
+        QFETCH(QStringList, unknown);
+        QCOMPARE(Automatize(line).UnknownNames(), unknown);
+    }
+
     // Clearing the connection (unknown profile, SHIFT) is how a run falls back to interactive.
     void clearedConnectionMakesInvalid()
     {

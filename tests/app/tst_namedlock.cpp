@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -23,6 +24,16 @@ class TestNamedLock : public QObject {
     QString uniqueName() const
     {
         return QStringLiteral("test-lock-") + NewGuidString();
+    }
+
+    // A child process that takes the lock and holds it until it is killed.
+    static void StartHolder(QProcess& child, const QString& name)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VELMAR_TEST_HOLD_LOCK"), name);
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("holdLockChild")});
+        QVERIFY(child.waitForStarted());
     }
 
 private Q_SLOTS:
@@ -95,11 +106,7 @@ private Q_SLOTS:
     {
         const QString name = uniqueName();
         QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("VELMAR_TEST_HOLD_LOCK"), name);
-        child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("holdLockChild")});
-        QVERIFY(child.waitForStarted());
+        StartHolder(child, name);
         QTRY_VERIFY(MutexExists(name));
         TNamedLock lock(name);
         QVERIFY(!lock.TryLock());
@@ -226,6 +233,40 @@ private Q_SLOTS:
         QVERIFY(refused([&] { TNamedLockGuard guard(name); }));
         QVERIFY(!lock.IsLocked());
         qputenv("VELMAR_LOCK_DIR", saved);
+    }
+
+    // A killed holder cannot remove its file: the next start sweeps it. Files held, shared
+    // or not, stay; the last shared holder removes its file as it lets go.
+    void unheldFilesAreSwept()
+    {
+        QTemporaryDir base;
+        QVERIFY(base.isValid());
+        const QString dir = base.path() + QStringLiteral("/locks");
+        const QByteArray saved = qgetenv("VELMAR_LOCK_DIR");
+        qputenv("VELMAR_LOCK_DIR", QFile::encodeName(dir));
+        const auto restore = qScopeGuard([&saved] { qputenv("VELMAR_LOCK_DIR", saved); });
+        const QString killed = uniqueName(), held = uniqueName(), shared = uniqueName();
+        QProcess child;
+        StartHolder(child, killed);
+        QTRY_VERIFY(MutexExists(killed));
+        child.kill();
+        QVERIFY(child.waitForFinished());
+        QVERIFY(QFile::exists(dir + QLatin1Char('/') + TNamedLock::FileName(killed)));
+
+        TNamedLock exclusive(held), first(shared), second(shared);
+        QVERIFY(exclusive.Lock());
+        QVERIFY(first.LockShared());
+        QVERIFY(second.LockShared());
+        TNamedLock::RemoveUnheld();
+        QStringList kept{TNamedLock::FileName(held), TNamedLock::FileName(shared)};
+        kept.sort();
+        QCOMPARE(QDir(dir).entryList(QDir::Files, QDir::Name), kept);
+        QVERIFY(MutexExists(held) && MutexExists(shared));
+        first.Unlock();
+        QVERIFY(MutexExists(shared));
+        second.Unlock();
+        exclusive.Unlock();
+        QCOMPARE(QDir(dir).entryList(QDir::Files), QStringList());
     }
 
     // A missing directory is made private to the user.

@@ -66,9 +66,8 @@ private Q_SLOTS:
         QCOMPARE(col.Divisor, 1.0);
         QVERIFY(col.Mappable);
         QVERIFY(!col.CanBeConstant && !col.UseConstant && !col.Mandatory && !col.Hidden && !col.TrimValue);
-        QVERIFY(!col.SkipRowIfEmpty && !col.UseDefaultIfEmpty && !col.CollectRefKeys);
+        QVERIFY(!col.SkipRowIfEmpty && !col.UseDefaultIfEmpty);
         QVERIFY(!col.SpravInfo);
-        QCOMPARE(col.RefKeys.Count(), 0);
     }
 
     void readValue_data()
@@ -389,17 +388,6 @@ private Q_SLOTS:
         QCOMPARE(TSelCol::ImportanceColor(3).value_or(0), 128u);
         QCOMPARE(TSelCol::ImportanceColor(5).value_or(0), 0x8000u);
         QCOMPARE(TSelCol::ImportanceColor(4).value_or(0), 255u);
-    }
-
-    void refKeysAreDistinctInOrder()
-    {
-        TRefKeys keys;
-        for (const char* k : {"'B|1'", "'A|2'", "'B|1'", "'A|2'", "'C|3'"})
-            keys.Add(QString::fromLatin1(k));
-        QCOMPARE(keys.Keys(), (QStringList{u"'B|1'"_s, u"'A|2'"_s, u"'C|3'"_s}));
-        keys.Clear();
-        keys.Add(QStringLiteral("'B|1'"));
-        QCOMPARE(keys.Count(), 1);
     }
 };
 

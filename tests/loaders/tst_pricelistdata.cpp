@@ -104,10 +104,8 @@ class TestPricelistData : public QObject {
             list.ProducerColumn->ConstantName = u"O'NEIL"_s;
             list.ProducerColumn->OemMode = producer == LookedUp ? 1 : 0;
         }
-        if (groups) {
+        if (groups)
             list.DiscountGroupColumn->FileColumn = u"F4"_s;
-            list.DiscountGroupColumn->RefKeys.Add(u"'MAHLE|A1'"_s);
-        }
     }
 
 private Q_SLOTS:
@@ -261,7 +259,6 @@ private Q_SLOTS:
         TListRecord record;
         TPricelistData list(&record, nullptr);
         Prepare(list, 0, LookedUp, true);
-        list.DiscountGroupColumn->RefKeys.Add(u"'O\\'NEIL|B 2'"_s);
         list.AddServOps();
         QStringList sql;
         for (qsizetype i = 0; i < list.ServOps.Count(); ++i)
@@ -273,13 +270,12 @@ private Q_SLOTS:
                               " pr.prd_oem=\"1\"                                LIMIT 1);                     "_s,
                               u"DELETE FROM price_raw WHERE pricelist_id = 5"_s,
                               u"DELETE FROM tmptbl_prdgrp WHERE pricelist_id = 5"_s,
-                              u"INSERT INTO tmptbl_prdgrp (brand, prodgrp, pricelist_id) VALUES  ('MAHLE','A1','5'),"
-                              "  ('O\\'NEIL','B 2','5')"_s,
+                              u"INSERT IGNORE INTO tmptbl_prdgrp (brand, prodgrp, pricelist_id) SELECT DISTINCT "
+                              "pft.producer, pft.ppg_name, 5 FROM upload_session_9 pft"_s,
                               u"5"_s}));
 
-        // A resumed session's groups come from the whole work table.
+        // A constant producer that is not looked up is the brand of every group.
         list.ServOps.Clear();
-        list.Resumed = true;
         list.ProducerColumn->OemMode = 0;
         list.AddServOps();
         QCOMPARE(list.ServOps.Item(3).Sql,
@@ -464,6 +460,19 @@ private Q_SLOTS:
                               u"2|G2|1|0"_s}));
     }
 
+    // Spellings the group table's key takes as one (case, a trailing blank) load the first
+    // time, once each.
+    void discountGroupSpellings()
+    {
+        AddList(u"col_detail_code = 'CODE', col_producer = 'BRAND', col_price_prov = 'PRICE', col_ppg_name = 'GROUP'"_s);
+        Config().DetaliUpdateMode = 1;
+        Load({Row(u"A1"_s, u"Bosch"_s, u"1"_s, u"G1"_s), Row(u"A2"_s, u"BOSCH"_s, u"1"_s, u"G1"_s),
+              Row(u"A3"_s, u"BOSCH"_s, u"1"_s, u"g1"_s), Row(u"A4"_s, u"BOSCH "_s, u"1"_s, u"G1 "_s)});
+        QCOMPARE(Value(u"SELECT COUNT(*) FROM tmptbl_prdgrp WHERE pricelist_id = 5 AND brand = 'BOSCH' AND prodgrp = 'G1'"_s),
+                 u"1"_s);
+        QCOMPARE(Value(u"SELECT COUNT(*) FROM tmptbl_prdgrp WHERE pricelist_id = 5"_s), u"1"_s);
+    }
+
     // A load resumed after its rows were stored reads none of them again: the groups still
     // come out as those of the whole file.
     void discountGroupsOfAResumedLoad()
@@ -480,7 +489,6 @@ private Q_SLOTS:
         resumed.SessionId = session_;
         resumed.CreateTempTable(conn_);
         Upload(resumed, {});
-        resumed.Resumed = true;
         Merge(resumed);
         QCOMPARE(Rows(u"SELECT brand, prodgrp FROM tmptbl_prdgrp ORDER BY brand"_s),
                  (QStringList{u"BOSCH|G2"_s, u"MAHLE|G1"_s}));

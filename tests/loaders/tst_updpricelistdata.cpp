@@ -399,7 +399,6 @@ private Q_SLOTS:
         resumed.SessionId = session_;
         resumed.CreateTempTable(conn_);
         UploadRows(conn_, resumed, kFileColumns, {});
-        resumed.Resumed = true;
         MergeAndCommit(conn_, resumed);
         QCOMPARE(Rows(u"SELECT brand, prodgrp FROM tmptbl_prdgrp WHERE pricelist_id = 5 ORDER BY brand, prodgrp"_s),
                  groups);

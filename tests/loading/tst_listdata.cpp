@@ -144,7 +144,6 @@ private Q_SLOTS:
         TestList list(&record);
         list.code->SkipRowIfEmpty = true;
         list.name->FileColumn = QStringLiteral("Null");  // not taken from the file
-        list.price->CollectRefKeys = true;
         list.PrepareColumns();
         QCOMPARE(list.BuildInsertColumnList(), QStringLiteral("code, producer, price_prov"));
 
@@ -161,14 +160,6 @@ private Q_SLOTS:
         QCOMPARE(list.BuildValuesTuple(rows), QStringLiteral("'-', 'MAHLE', 5"));
         QVERIFY(rows.Next());
         QCOMPARE(list.BuildValuesTuple(rows), QStringLiteral("'X1', 'KNECHT', NULL"));
-        QCOMPARE(list.price->RefKeys.Keys(),
-                 (QStringList{QStringLiteral("'MAHLE|1234.50'"), QStringLiteral("'MAHLE|5'"),
-                              QStringLiteral("'KNECHT|NULL'")}));
-
-        QCOMPARE(TListData::BuildRefKeyValues({QStringLiteral("'ABC|A1'")}, QStringLiteral("5")),
-                 QStringLiteral("VALUES  ('ABC','A1','5')"));
-        QCOMPARE(TListData::BuildRefKeyValues({QStringLiteral("'A|1'"), QStringLiteral("'B|2'")}, QString()),
-                 QStringLiteral("VALUES  ('A','1'),  ('B','2')"));
     }
 
     void workTableAndChecks()

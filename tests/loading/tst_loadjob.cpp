@@ -215,6 +215,12 @@ class TestLoadJob : public QObject {
         return count(QStringLiteral("information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = '") +
                      name + QLatin1Char('\'')) == 1;
     }
+    // The upload sessions and the work tables there are, as "sessions/tables".
+    QString sessionsAndWorkTables()
+    {
+        return QStringLiteral("%1/%2").arg(count(QStringLiteral("upload_sessions"))).arg(count(QStringLiteral(
+            "information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME LIKE 'upload\\_session\\_%'")));
+    }
     QString listValue(const QString& column)
     {
         return value(QStringLiteral("SELECT %1 FROM detaillist WHERE detaillist_id = %2").arg(column).arg(listId_));
@@ -374,10 +380,7 @@ private Q_SLOTS:
                  FormatSqlDateTime(GetFileWriteTime(file_)));
         QCOMPARE(value(QStringLiteral("SELECT NOW() + 0")).left(8), StartTimeStamp().left(8));
         // The session is gone with its work table.
-        QCOMPARE(count(QStringLiteral("upload_sessions")), 0);
-        QCOMPARE(count(QStringLiteral("information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND "
-                                      "TABLE_NAME LIKE 'upload\\_session\\_%'")),
-                 0);
+        QCOMPARE(sessionsAndWorkTables(), QStringLiteral("0/0"));
         QCOMPARE(FromCp1251(ReadAll(success)),
                  QStringLiteral("Загрузка завершена|detaillist|%1|Тестовая номенклатура\r\n").arg(listId_));
         QVERIFY(!QFile::exists(failure));
@@ -582,43 +585,65 @@ private Q_SLOTS:
         QCOMPARE(count(QStringLiteral("detail")), 10);
     }
 
-    // A resumed load of a workbook still notices that the book changed meanwhile.
-    void changedWorkbookOnResume_data()
+    // An interrupted session holds rows of one state of its file. Changed meanwhile, the
+    // file is loaded anew: never the old rows, never a mixture. Only a change that size and
+    // time do not show reaches the resume question; the bytes tell it then.
+    void changedFileIsLoadedAnew_data()
     {
+        QTest::addColumn<bool>("workbook");
         QTest::addColumn<int>("rows");
-        QTest::addColumn<bool>("resumes");
-        QTest::newRow("the same book") << 1500 << true;
-        QTest::newRow("a row more") << 1501 << false;
+        QTest::addColumn<bool>("sameSizeAndTime");
+        QTest::newRow("text, other rows of the same count") << false << 1500 << false;
+        QTest::newRow("text, same size and time, other bytes") << false << 1500 << true;
+        QTest::newRow("workbook, other rows of the same count") << true << 1500 << false;
+        QTest::newRow("workbook, a row more") << true << 1501 << false;
     }
-    void changedWorkbookOnResume()
+    void changedFileIsLoadedAnew()
     {
+        QFETCH(bool, workbook);
         QFETCH(int, rows);
-        QFETCH(bool, resumes);
+        QFETCH(bool, sameSizeAndTime);
         Config().BulkUpload = false;
-        WriteBook(1500, QStringLiteral("A1:D1501"),
-                  [](int i) { return i == 700 ? QStringLiteral("BAD") : QStringLiteral("C%1").arg(i); });
-        RegisterFile(QStringLiteral("Parts$"), 1);
+        const auto code = [](QChar letter, int i) { return letter + QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0')); };
+        const auto first = [&](int i) { return i == 700 ? QStringLiteral("BAD") : code(u'C', i); };
+        if (workbook) {
+            WriteBook(1500, QStringLiteral("A1:D1501"), first);
+            RegisterFile(QStringLiteral("Parts$"), 1);
+        } else {
+            Register(CsvRows(1500, first));
+        }
         TestList::tableExtra = QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT no_bad CHECK (code <> 'BAD')");
         QCOMPARE(Load(), TLoadJob::TOutcome::Failed);
-        // The header row and the first batch.
-        QCOMPARE(value(QStringLiteral("SELECT loaded FROM upload_sessions")), QStringLiteral("502"));
-
-        WriteBook(rows, QStringLiteral("A1:D%1").arg(rows + 1));
+        QVERIFY(value(QStringLiteral("SELECT loaded FROM upload_sessions")).toInt() > 0);
         TestList::tableExtra.clear();
+
+        const QDateTime written = QFileInfo(file_).lastModified();
+        if (workbook) {
+            WriteBook(rows, QStringLiteral("A1:D%1").arg(rows + 1), [&](int i) { return code(u'N', i); });
+        } else {
+            QFile f(file_);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            if (sameSizeAndTime) {
+                f.write(CsvRows(1500, [&](int i) { return i == 1 ? code(u'N', i) : first(i); }));
+                QVERIFY(f.setFileTime(written, QFileDevice::FileModificationTime));
+            } else {
+                f.write(CsvRows(rows, [&](int i) { return code(u'N', i); }));
+            }
+        }
         prompts_->answers = {id::TimedOut};
         std::unique_ptr<TSessionHelper> resumed =
             ResumeInterruptedSession(*session_, QStringLiteral("detaillist"), listId_);
-        QVERIFY(resumed);
-        auto job = MakeJob(std::move(resumed));
-        if (resumes) {
-            QCOMPARE(Load(job.get()), TLoadJob::TOutcome::Loaded);
-            QCOMPARE(count(QStringLiteral("detail")), rows);
+        QCOMPARE(bool(resumed), sameSizeAndTime);
+        prompts_->answers.clear();
+        QCOMPARE(Load(MakeJob(std::move(resumed)).get()), TLoadJob::TOutcome::Loaded);
+        QCOMPARE(count(QStringLiteral("detail")), rows);
+        if (sameSizeAndTime) {
+            QCOMPARE(value(QStringLiteral("SELECT GROUP_CONCAT(code) FROM detail WHERE code IN ('C00001', 'N00001')")),
+                     QStringLiteral("N00001"));
         } else {
-            QCOMPARE(Load(job.get()), TLoadJob::TOutcome::Failed);
-            QVERIFY2(job->Message().contains(QStringLiteral("Размер ранее загружаемого и текущего прайса не совпадает")),
-                     qPrintable(job->Message()));
-            QCOMPARE(count(QStringLiteral("detail")), 0);
+            QCOMPARE(count(QStringLiteral("detail WHERE code NOT LIKE 'N%'")), 0);
         }
+        QCOMPARE(sessionsAndWorkTables(), QStringLiteral("0/0"));
     }
 
     void skipsLeadingRowsAndRowsWithoutCode()
@@ -642,8 +667,8 @@ private Q_SLOTS:
         QCOMPARE(count(QStringLiteral("detail")), 0);
         QVERIFY(prompts_->boxes.last().caption.startsWith(QStringLiteral("Ошибка при выполнении загрузки")));
         QCOMPARE(prompts_->boxes.last().text, job->Message());
-        // A failed load stays resumable.
-        QCOMPARE(count(QStringLiteral("upload_sessions")), 1);
+        // Refused before a row was stored, it leaves nothing to resume.
+        QCOMPARE(count(QStringLiteral("upload_sessions")), 0);
     }
 
     // A batch the server refuses ends the reading and the load; the rows stored before it
@@ -664,11 +689,8 @@ private Q_SLOTS:
         const QString table = QStringLiteral("upload_session_") + value(QStringLiteral("SELECT id FROM upload_sessions"));
         QCOMPARE(count(table), 501);
 
-        // The file is put right; the resume reads from row 502 on.
-        QFile f(file_);
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(CsvRows(1500, [](int i) { return QStringLiteral("C%1").arg(i); }));
-        f.close();
+        // The server takes the row now; the resume reads the same file from row 502 on.
+        check_.Execute(QStringLiteral("ALTER TABLE %1 DROP CONSTRAINT no_bad").arg(table));
         TestList::tableExtra.clear();
         prompts_->answers = {id::TimedOut};
         std::unique_ptr<TSessionHelper> resumed =
@@ -738,10 +760,7 @@ private Q_SLOTS:
         QCOMPARE(listValue(QStringLiteral("load_time")), QStringLiteral("<null>"));
         QCOMPARE(count(QStringLiteral("detail")), 0);
         // Closed: no resume is offered, the work table is gone.
-        QCOMPARE(count(QStringLiteral("upload_sessions")), 0);
-        QCOMPARE(count(QStringLiteral("information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND "
-                                      "TABLE_NAME LIKE 'upload\\_session\\_%'")),
-                 0);
+        QCOMPARE(sessionsAndWorkTables(), QStringLiteral("0/0"));
         // No error box for a cancel.
         for (const auto& box : prompts_->boxes)
             QVERIFY(!box.caption.startsWith(QStringLiteral("Ошибка")));
@@ -991,6 +1010,8 @@ private Q_SLOTS:
         QVERIFY2(job->Message().contains(message), qPrintable(job->Message()));
         QVERIFY(!log_->stages.contains(QStringLiteral("Добавление новых деталей...")));
         QCOMPARE(value(QStringLiteral("SELECT GROUP_CONCAT(code) FROM detail")), QStringLiteral("KEPT"));
+        // Nothing was stored: nothing is left to resume.
+        QCOMPARE(sessionsAndWorkTables(), QStringLiteral("0/0"));
     }
 
     // A long merge statement is interrupted by the cancel, and what ran before it is undone.

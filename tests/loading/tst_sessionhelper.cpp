@@ -211,6 +211,112 @@ private Q_SLOTS:
         found->CloseSession();
     }
 
+    // A session knows the state of the file it holds rows of: size, time and bytes. Rows
+    // of another state, or of a file never recorded, are not resumed; a restart drops them.
+    void sessionKnowsItsFile()
+    {
+        const TFileIdentity file{1000, 1765000000123, QStringLiteral("0123456789abcdef0123456789abcdef")};
+        {
+            TSessionHelper first(conn_, Login, QStringLiteral("pricelist"), 3);
+            first.StartAttempt();
+            QVERIFY(first.SetFile(file));
+            conn_.Execute(first.ProgressStatement(501));
+        }
+        std::unique_ptr<TSessionHelper> found = TSessionHelper::FindInterrupted(conn_, Login);
+        QVERIFY(found);
+        QCOMPARE(found->File(), file);
+        QVERIFY(found->MayResumeWith({file.size, file.modifiedMs, QString()}));
+        QVERIFY(!found->MayResumeWith({file.size + 1, file.modifiedMs, QString()}));
+        QVERIFY(!found->MayResumeWith({file.size, file.modifiedMs + 1000, QString()}));
+        QVERIFY(!found->MayResumeWith({}));
+        TFileIdentity rewritten = file;
+        rewritten.hash = QStringLiteral("ffffffffffffffffffffffffffffffff");
+        QCOMPARE(file.Difference(rewritten), QStringLiteral("содержимое"));
+        QVERIFY(!found->SetFile(rewritten));
+        QVERIFY(found->SetFile(file));
+
+        const int old = found->Id();
+        conn_.Execute(QStringLiteral("CREATE TABLE upload_session_%1 (code char(10))").arg(old));
+        found->Restart();
+        QVERIFY(found->Id() > old);
+        QCOMPARE(found->Loaded(), 0);
+        QCOMPARE(found->Attempts(), 1);
+        QVERIFY(!found->File().IsKnown());
+        QVERIFY(!tableExists(QStringLiteral("upload_session_%1").arg(old)));
+        QCOMPARE(value(QStringLiteral("SELECT GROUP_CONCAT(CONCAT(id, '/', loaded, '/', IFNULL(file_size, '-')))"
+                                      " FROM upload_sessions")),
+                 QStringLiteral("%1/0/-").arg(found->Id()));
+        QVERIFY(found->SetFile(rewritten));
+        QCOMPARE(value(QStringLiteral("SELECT CONCAT(file_size, '/', file_time, '/', file_hash) FROM upload_sessions")),
+                 QStringLiteral("1000/1765000000123/") + rewritten.hash);
+        found->CloseSession();
+        found.reset();
+
+        // Rows stored by a program that did not record the file.
+        conn_.Execute(QStringLiteral("INSERT INTO upload_sessions (sid, login, guid, loaded, tableName, listId) "
+                                     "VALUES ('%1', '%2', '%3', 10, 'pricelist', 3)")
+                          .arg(TSessionHelper::GetUserSid(), Login, NewGuidString()));
+        found = TSessionHelper::FindInterrupted(conn_, Login);
+        QVERIFY(found);
+        QVERIFY(!found->MayResumeWith(file));
+        QVERIFY(!found->SetFile(file));
+        found->CloseSession();
+    }
+
+    // A session made before its list was last saved holds older rows than the list: it is
+    // removed when found, and by the sweep after a load, unless its holder still lives.
+    void supersededSessionsGo()
+    {
+        conn_.Execute(QStringLiteral("INSERT INTO detaillist (detaillist_id, name) VALUES (5, 'a'), (6, 'b')"));
+        int stale = 0;
+        {
+            TSessionHelper old(conn_, Login, QStringLiteral("detaillist"), 5);
+            old.StartAttempt();
+            stale = old.Id();
+            TSessionHelper other(conn_, Login, QStringLiteral("detaillist"), 6);
+            other.StartAttempt();
+        }
+        conn_.Execute(QStringLiteral("CREATE TABLE upload_session_%1 (code char(10))").arg(stale));
+        TSessionHelper live(conn_, Login, QStringLiteral("detaillist"), 5);
+        live.StartAttempt();
+        conn_.Execute(QStringLiteral("UPDATE upload_sessions SET created = created - INTERVAL 1 MINUTE"));
+        conn_.Execute(QStringLiteral("UPDATE detaillist SET refresh_date = NOW() WHERE detaillist_id = 5"));
+
+        std::unique_ptr<TSessionHelper> found = TSessionHelper::FindInterrupted(conn_, Login);
+        QVERIFY(found);
+        QCOMPARE(found->ListId(), 6);
+        QVERIFY(!tableExists(QStringLiteral("upload_session_%1").arg(stale)));
+        QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM upload_sessions WHERE id = %1").arg(stale)), QStringLiteral("0"));
+        found.reset();
+
+        TSessionHelper::DiscardSuperseded(conn_, Login);
+        QCOMPARE(value(QStringLiteral("SELECT GROUP_CONCAT(listId ORDER BY listId) FROM upload_sessions")),
+                 QStringLiteral("5,6"));
+        live.CloseSession();
+    }
+
+    // A shop laid out before sessions knew their files gets the columns at the first look,
+    // once; its sessions, which recorded no file, are not resumed over stored rows.
+    void olderTableIsCompleted()
+    {
+        conn_.Execute(QStringLiteral("ALTER TABLE upload_sessions DROP COLUMN created, DROP COLUMN file_size, "
+                                     "DROP COLUMN file_time, DROP COLUMN file_hash"));
+        conn_.Execute(QStringLiteral("INSERT INTO upload_sessions (sid, login, guid, loaded, tableName, listId) "
+                                     "VALUES ('%1', '%2', '%3', 10, 'detaillist', 5)")
+                          .arg(TSessionHelper::GetUserSid(), Login, NewGuidString()));
+        std::unique_ptr<TSessionHelper> found = TSessionHelper::FindInterrupted(conn_, Login);
+        QVERIFY(found);
+        QVERIFY(!found->File().IsKnown());
+        QVERIFY(!found->SetFile({10, 1, QStringLiteral("a")}));
+        const QString columns = QStringLiteral("SELECT COUNT(*) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = "
+                                               "DATABASE() AND TABLE_NAME = 'upload_sessions' AND COLUMN_NAME IN "
+                                               "('created', 'file_size', 'file_time', 'file_hash')");
+        QCOMPARE(value(columns), QStringLiteral("4"));
+        TSessionHelper::EnsureTable(conn_);
+        QCOMPARE(value(columns), QStringLiteral("4"));
+        found->CloseSession();
+    }
+
     // A session whose object still lives is running; once it is gone without being
     // closed, it is interrupted, and whoever takes it over makes it running again.
     void interruptedOnlyWhenItsHolderIsGone()

@@ -108,6 +108,39 @@ public:
         return value(QStringLiteral("SELECT LAST_INSERT_ID()")).toInt();
     }
 
+    // A price list over a text file with a header line: code, producer, price, discount
+    // group, supplier article.
+    int RegisterPrices(const QString& path)
+    {
+        return RegisterList(QStringLiteral("pricelist"), path,
+                            QStringLiteral("col_detail_code = 'Код', col_producer = 'Производитель', col_price_prov = "
+                                           "'Цена', col_ppg_name = 'Группа', col_artikul_provider = 'Артикул'"));
+    }
+
+    // What the loads of a test change, as comparable text without the generated ids.
+    QString prices()
+    {
+        return value(QStringLiteral(
+                   "SELECT CONCAT(COUNT(*), '/', IFNULL(SUM(CRC32(CONCAT_WS('|', code, prd_name, price_prov, "
+                   "IFNULL(prodgrp, '-'), IFNULL(artikul_from_provider, '-')))), 0)) FROM price_raw")) +
+               QLatin1Char(' ') +
+               value(QStringLiteral("SELECT GROUP_CONCAT(CONCAT(brand, '|', prodgrp) ORDER BY brand, prodgrp) "
+                                    "FROM tmptbl_prdgrp"));
+    }
+    // The upload sessions and the work tables there are, as "sessions/tables".
+    QString sessionsAndWorkTables()
+    {
+        return QStringLiteral("%1/%2").arg(count(QStringLiteral("upload_sessions"))).arg(count(QStringLiteral(
+            "information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME LIKE 'upload\\_session\\_%'")));
+    }
+    // Sessions whose server lock a connection still holds: a killed client's statement
+    // goes on in the server until it ends.
+    int heldSessions()
+    {
+        return count(QStringLiteral("upload_sessions WHERE IS_USED_LOCK(CONCAT('velmar_upl_', "
+                                    "REPLACE(REPLACE(REPLACE(guid, '{', ''), '}', ''), '-', ''))) IS NOT NULL"));
+    }
+
     TestDatabase db;
     TDbConnection check;
     std::unique_ptr<AuthSiteProcess> site;
@@ -117,6 +150,18 @@ QByteArray Cp1251(const QString& text)
 {
     QStringEncoder encoder("windows-1251");
     return encoder.encode(text);
+}
+
+// A price list of generated positions, all at one price, in two producers and groups.
+QByteArray PriceRows(int count, const QString& price)
+{
+    QString text = QStringLiteral("Код;Производитель;Цена;Группа;Артикул\r\n");
+    for (int i = 1; i <= count; ++i)
+        text += QStringLiteral("P-%1;%2;%3;G%4;A%1\r\n")
+                    .arg(i, 6, 10, QLatin1Char('0'))
+                    .arg(i % 2 ? QStringLiteral("ORVAN") : QStringLiteral("KESTREL"), price)
+                    .arg(i % 3);
+    return Cp1251(text);
 }
 
 // The fixture's layout with rows of generated parts.
@@ -224,12 +269,45 @@ class TestVelmarLoad : public QObject {
 
     int RegisterPrices(const QString& name, const QString& rows)
     {
-        const QString path =
-            WriteSupplierFile(name, Cp1251(QStringLiteral("Код;Производитель;Цена;Группа;Артикул\r\n") + rows));
-        return RegisterList(QStringLiteral("pricelist"), path,
-                            QStringLiteral("col_detail_code = 'Код', col_producer = 'Производитель', col_price_prov = "
-                                           "'Цена', col_ppg_name = 'Группа', col_artikul_provider = 'Артикул'"));
+        return shop_->RegisterPrices(
+            WriteSupplierFile(name, Cp1251(QStringLiteral("Код;Производитель;Цена;Группа;Артикул\r\n") + rows)));
     }
+
+    // Starts a load and waits until it shows the stage (or ends); the stderr read so far.
+    QString StartUntil(QProcess& p, const QStringList& args, const QString& stage)
+    {
+        Start(p, args, Environment());
+        QString err;
+        QElapsedTimer clock;
+        clock.start();
+        while (!err.contains(stage) && p.state() != QProcess::NotRunning && clock.elapsed() < 120000) {
+            p.waitForReadyRead(100);
+            err += QString::fromUtf8(p.readAllStandardError());
+        }
+        return err;
+    }
+
+    // The shop's post-load template of the nomenclature: a pause the tests stop a load in.
+    void PauseInTemplate(const QByteArray& sql)
+    {
+        QDir(home_.path()).mkpath(QStringLiteral("SQLTemplates/Details"));
+        QFile pause(home_.filePath(QStringLiteral("SQLTemplates/Details/pause.sql")));
+        QVERIFY(pause.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        pause.write("#Пауза шаблона\n" + sql + '\n');
+        shop_->check.Execute(QStringLiteral("UPDATE detaillist SET use_post_template = 'pause.sql'"));
+    }
+
+    // Waits until no killed client's statement holds a session any more.
+    bool DeadSessionsReleased()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (shop_->heldSessions() > 0 && clock.elapsed() < 60000)
+            QTest::qWait(100);
+        return shop_->heldSessions() == 0;
+    }
+
+    QStringList LockFiles() const { return QDir(locks_.path()).entryList(QDir::Files | QDir::Hidden); }
 
     static QString Parameters(int listId, int mode = 0, const QString& profile = QStringLiteral("Test"))
     {
@@ -570,6 +648,12 @@ private Q_SLOTS:
             << QStringLiteral("mode=abc");
         QTest::newRow("minutes not a number") << QStringList{good + QStringLiteral(",UpdateOnly=abc")} << true
                                               << QStringLiteral("UpdateOnly=abc");
+        const QString known = QStringLiteral("; the parameters are pricelist_id, pricelist_id_N, updpricelist_id, "
+                                             "detaillist_id, crosslist_id, replacelist_id, articlelist_id, connection,");
+        QTest::newRow("unknown name") << QStringList{good + QStringLiteral(",foo=bar")} << true
+                                      << QStringLiteral("unknown parameter foo") + known;
+        QTest::newRow("misspelled list id") << QStringList{QStringLiteral("pricelist_ld=5,connection=Test,login=op")} << true
+                                            << QStringLiteral("unknown parameter pricelist_ld") + known;
         QTest::newRow("negative list id") << QStringList{QStringLiteral("detaillist_id=-4,connection=Test,login=op")}
                                           << true << QStringLiteral("detaillist_id=-4");
     }
@@ -609,8 +693,9 @@ private Q_SLOTS:
         for (const char* topic : {"VELMAR_PASSWORD", "--password-file", "UpdateOnly", "Exit status", "pricelist_id=",
                                   "pricelist_id_1=", "updpricelist_id=", "detaillist_id=", "crosslist_id=",
                                   "replacelist_id=", "articlelist_id=", "connection=", "login=", "mode=",
-                                  "root's files", "update files"})
-            QVERIFY2(r.out.contains(QLatin1String(topic)), topic);
+                                  "root's files", "update files", "сайт отказал в авторизации",
+                                  "connection was lost", "unknown parameter name"})
+            QVERIFY2(r.out.contains(QString::fromUtf8(topic)), topic);
     }
 
     void noConnection()
@@ -620,7 +705,7 @@ private Q_SLOTS:
         env.insert(QStringLiteral("VELMAR_PASSWORD"), QStringLiteral("wrong"));
         const TResult r = Run({Parameters(list)}, env);
         QCOMPARE(r.exitCode, 3);
-        QCOMPARE(r.out, QStringLiteral("velmar-load: detaillist_id=%1: no connection to the database\n").arg(list));
+        QCOMPARE(r.out, QStringLiteral("velmar-load: detaillist_id=%1: сайт отказал в авторизации (HTTP 401)\n").arg(list));
     }
 
     void failedLoad()
@@ -634,6 +719,7 @@ private Q_SLOTS:
                                                  "подключения ").arg(list)),
                  qPrintable(r.out));
         QCOMPARE(shop_->count(QStringLiteral("detail")), 0);
+        QCOMPARE(shop_->sessionsAndWorkTables(), QStringLiteral("0/0"));
     }
 
     // A list whose mapping lacks a mandatory column is refused before anything is read: in
@@ -715,28 +801,17 @@ private Q_SLOTS:
         QFETCH(int, rows);
         const int list = shop_->Register(WriteSupplierFile(QStringLiteral("parts.csv"), GeneratedRows(rows, QStringLiteral("T"))),
                                          false);
-        QDir(home_.path()).mkpath(QStringLiteral("SQLTemplates/Details"));
-        QFile pause(home_.filePath(QStringLiteral("SQLTemplates/Details/pause.sql")));
-        QVERIFY(pause.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        pause.write("#Пауза шаблона\nDO SLEEP(60)\n");
-        pause.close();
-        shop_->check.Execute(QStringLiteral("UPDATE detaillist SET use_post_template = 'pause.sql'"));
+        PauseInTemplate("DO SLEEP(60)");
 
         QProcess p;
-        Start(p, {Parameters(list)}, Environment());
-        QString err;
+        const QString err = StartUntil(p, {Parameters(list)}, stage);
+        QVERIFY2(err.contains(stage), qPrintable(err));
         QElapsedTimer clock;
         clock.start();
-        while (!err.contains(stage) && p.state() != QProcess::NotRunning && clock.elapsed() < 120000) {
-            p.waitForReadyRead(100);
-            err += QString::fromUtf8(p.readAllStandardError());
-        }
-        QVERIFY2(err.contains(stage), qPrintable(err));
-        clock.restart();
         p.terminate();
         const TResult r = Finish(p);
         QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
-        pause.remove();
+        QFile::remove(home_.filePath(QStringLiteral("SQLTemplates/Details/pause.sql")));
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(r.out.startsWith(QStringLiteral("velmar-load: detaillist_id=%1: cancelled: ").arg(list)), qPrintable(r.out));
         QCOMPARE(shop_->count(QStringLiteral("detail")), 0);
@@ -1130,6 +1205,165 @@ private Q_SLOTS:
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(r.out.contains(QStringLiteral("не задана обязательная колонка \"Поставщик\"")), qPrintable(r.out));
         QCOMPARE(shop_->count(QStringLiteral("price_raw")), 1);
+    }
+
+    // A load killed at any stage, run again at once, then run over the supplier's next file
+    // (same row count): the shop holds exactly that file, as a clean load makes it, and no
+    // session, work table or lock file is left.
+    void killedThenRerunThenChangedFile_data()
+    {
+        QTest::addColumn<bool>("prices");
+        QTest::addColumn<QString>("stage");
+        // In the shop's template the killed client's statement goes on in the server, holding
+        // the session: the rerun loads beside it.
+        for (const char* stage : {"Чтение файла...", "Ожидание окончания процесса вставки данных...",
+                                  "Пауза шаблона", "Добавление новых деталей...", "Добавление перевода..."})
+            QTest::addRow("nomenclature, %s", stage) << false << QString::fromUtf8(stage);
+        for (const char* stage : {"Чтение файла...", "Расстановка пометок на удаление...", "Наполнение групп скидок...",
+                                  "Обновление цен..."})
+            QTest::addRow("price list, %s", stage) << true << QString::fromUtf8(stage);
+    }
+    void killedThenRerunThenChangedFile()
+    {
+        QFETCH(bool, prices);
+        QFETCH(QString, stage);
+        const int rows = 60000;
+        const QByteArray before = prices ? PriceRows(rows, QStringLiteral("12,50")) : GeneratedRows(rows, QStringLiteral("A"));
+        const QByteArray after = prices ? PriceRows(rows, QStringLiteral("99,00")) : GeneratedRows(rows, QStringLiteral("B"));
+        const QString name = prices ? QStringLiteral("prices.csv") : QStringLiteral("parts.csv");
+        Shop reference;
+        WriteProfiles({{QStringLiteral("Test"), shop_.get()}, {QStringLiteral("Reference"), &reference}});
+        // The reference loads both files without a fault: a nomenclature keeps the parts of
+        // the first, a price list holds the second alone.
+        const QString referenceFile = WriteSupplierFile(QStringLiteral("reference.csv"), before);
+        const int referenceList = prices ? reference.RegisterPrices(referenceFile) : reference.Register(referenceFile, false);
+        const QString referenceParameters = prices ? QStringLiteral("pricelist_id=%1,connection=Reference,login=%2")
+                                                         .arg(referenceList)
+                                                         .arg(SiteUser)
+                                                   : Parameters(referenceList, 0, QStringLiteral("Reference"));
+        for (const QByteArray& content : {before, after}) {
+            WriteSupplierFile(QStringLiteral("reference.csv"), content);
+            const TResult clean = Run(referenceParameters);
+            QVERIFY2(clean.exitCode == 0, qPrintable(clean.out + clean.err));
+        }
+
+        const QString file = WriteSupplierFile(name, before);
+        const int list = prices ? shop_->RegisterPrices(file) : shop_->Register(file, false);
+        const bool paused = stage == QStringLiteral("Пауза шаблона");
+        if (paused)
+            PauseInTemplate("DO SLEEP(4)");
+        const auto removePause = qScopeGuard(
+            [this] { QFile::remove(home_.filePath(QStringLiteral("SQLTemplates/Details/pause.sql"))); });
+        const QString parameters = prices ? ListParameters(QStringLiteral("pricelist_id"), list) : Parameters(list);
+        QProcess killed;
+        const QString err = StartUntil(killed, {parameters}, stage);
+        QVERIFY2(err.contains(stage), qPrintable(err));
+        killed.kill();
+        killed.waitForFinished();
+
+        const TResult rerun = Run(parameters);
+        QVERIFY2(rerun.exitCode == 0, qPrintable(rerun.out + rerun.err));
+        QVERIFY(DeadSessionsReleased());
+        QCOMPARE(WriteSupplierFile(name, after), file);
+        const TResult changed = Run(parameters);
+        QVERIFY2(changed.exitCode == 0, qPrintable(changed.out + changed.err));
+        if (prices)
+            QCOMPARE(shop_->prices(), reference.prices());
+        else
+            QCOMPARE(shop_->details(), reference.details());
+        QCOMPARE(shop_->sessionsAndWorkTables(), QStringLiteral("0/0"));
+        QCOMPARE(LockFiles(), QStringList());
+    }
+
+    // The file changes between a kill in the upload and the rerun: the stored rows are
+    // dropped and the new file is loaded whole. Only a change that size and time do not
+    // show is asked about; the bytes tell it then.
+    void fileChangedBeforeTheRerun_data()
+    {
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<bool>("timeTouchedBack");
+        QTest::newRow("same row count") << QStringLiteral("NEW") << false;
+        QTest::newRow("same size, other bytes") << QStringLiteral("N") << false;
+        QTest::newRow("same size and time touched back") << QStringLiteral("N") << true;
+    }
+    void fileChangedBeforeTheRerun()
+    {
+        QFETCH(QString, prefix);
+        QFETCH(bool, timeTouchedBack);
+        const int rows = 100000;
+        Shop reference;
+        WriteProfiles({{QStringLiteral("Test"), shop_.get()}, {QStringLiteral("Reference"), &reference}});
+        const QByteArray after = GeneratedRows(rows, prefix);
+        const int referenceList = reference.Register(WriteSupplierFile(QStringLiteral("reference.csv"), after), false);
+        const TResult clean = Run(Parameters(referenceList, 0, QStringLiteral("Reference")));
+        QVERIFY2(clean.exitCode == 0, qPrintable(clean.out + clean.err));
+
+        const QString file = WriteSupplierFile(QStringLiteral("parts.csv"), GeneratedRows(rows, QStringLiteral("P")));
+        const int list = shop_->Register(file, false);
+        QProcess first;
+        Start(first, {Parameters(list)}, Environment());
+        QVERIFY(first.waitForStarted());
+        while (first.state() == QProcess::Running &&
+               shop_->value(QStringLiteral("SELECT IFNULL(MAX(loaded), 0) FROM upload_sessions")).toInt() == 0)
+            QTest::qWait(20);
+        first.kill();
+        first.waitForFinished();
+        QVERIFY(shop_->value(QStringLiteral("SELECT loaded FROM upload_sessions")).toInt() > 0);
+
+        const QDateTime written = QFileInfo(file).lastModified();
+        WriteSupplierFile(QStringLiteral("parts.csv"), after);
+        if (timeTouchedBack) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(written, QFileDevice::FileModificationTime));
+        }
+        QVERIFY(DeadSessionsReleased());
+        const TResult rerun = Run(Parameters(list));
+        QVERIFY2(rerun.exitCode == 0, qPrintable(rerun.out + rerun.err));
+        QCOMPARE(rerun.err.contains(QStringLiteral("Была прервана загрузка")), timeTouchedBack);
+        QCOMPARE(shop_->details(), reference.details());
+        QCOMPARE(shop_->sessionsAndWorkTables(), QStringLiteral("0/0"));
+    }
+
+    // One producer or group in several spellings that the group table's key takes as one.
+    void producerSpellingsInOnePriceList()
+    {
+        const int prices = RegisterPrices(QStringLiteral("spellings.csv"),
+                                          QStringLiteral("A1;Orvan;1;G1;\r\nA2;ORVAN;2;g1;\r\nA3;ORVAN ;3;G1 ;\r\n"
+                                                         "A4;ORVAN;4;G2;\r\n"));
+        const TResult r = Run(ListParameters(QStringLiteral("pricelist_id"), prices));
+        QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+        QCOMPARE(shop_->count(QStringLiteral("tmptbl_prdgrp WHERE pricelist_id = %1").arg(prices)), 2);
+        QCOMPARE(shop_->sessionsAndWorkTables(), QStringLiteral("0/0"));
+    }
+
+    // The connection dies during the merge: the load is undone and the run ends with the
+    // status of a missing database.
+    void connectionLostDuringALoad()
+    {
+        const int list = shop_->Register(CopyFixture(QStringLiteral("nomenclature.csv"), QStringLiteral("parts.csv")), false);
+        PauseInTemplate("DO SLEEP(31)");
+        QProcess p;
+        const QString err = StartUntil(p, {Parameters(list)}, QStringLiteral("Пауза шаблона"));
+        QVERIFY2(err.contains(QStringLiteral("Пауза шаблона")), qPrintable(err));
+        QString victim;
+        QElapsedTimer clock;
+        clock.start();
+        while (victim.isEmpty() && clock.elapsed() < 30000) {
+            victim = shop_->check.QueryValue(QStringLiteral("SELECT ID FROM information_schema.PROCESSLIST WHERE INFO = "
+                                                            "'DO SLEEP(31)'"))
+                         .value_or(QString());
+            QTest::qWait(50);
+        }
+        QVERIFY(!victim.isEmpty());
+        shop_->check.Execute(QStringLiteral("KILL CONNECTION ") + victim);
+        const TResult r = Finish(p);
+        QFile::remove(home_.filePath(QStringLiteral("SQLTemplates/Details/pause.sql")));
+        QCOMPARE(r.exitCode, 3);
+        QVERIFY2(r.out.startsWith(QStringLiteral("velmar-load: detaillist_id=%1: the connection to the database was lost: ")
+                                      .arg(list)),
+                 qPrintable(r.out));
+        QCOMPARE(shop_->count(QStringLiteral("detail")), 0);
     }
 };
 

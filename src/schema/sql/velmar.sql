@@ -448,6 +448,10 @@ CREATE TABLE upload_sessions (
   attempts INT NULL DEFAULT 0,
   tableName VARCHAR(64) NULL DEFAULT NULL,
   listId INT NULL DEFAULT NULL,
+  created DATETIME NULL DEFAULT NULL,
+  file_size BIGINT NULL DEFAULT NULL,
+  file_time BIGINT NULL DEFAULT NULL,
+  file_hash VARCHAR(64) NULL DEFAULT NULL,
   PRIMARY KEY (id),
   KEY upload_sessions_sid_login (sid, login)
 ) ENGINE=InnoDB DEFAULT CHARSET=cp1251;

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QCryptographicHash>
+#include <QString>
+
+namespace velmar {
+
+// What tells one state of a file from another: its size, its modification time and a
+// hash of its bytes. An interrupted load is resumed only for the same state of its file.
+struct TFileIdentity {
+    qint64 size = -1;
+    qint64 modifiedMs = 0;  // milliseconds since the epoch
+    QString hash;           // of the bytes; empty when they were not read
+
+    bool IsKnown() const { return size >= 0; }
+    bool operator==(const TFileIdentity&) const = default;
+
+    // Size and time as the file has them now; the bytes are not read (no hash).
+    static TFileIdentity OfFile(const QString& path);
+    // What of the two differs, for the log: "размер", "время изменения", "содержимое";
+    // empty when size and time agree and either hash is unknown or both agree.
+    QString Difference(const TFileIdentity& other) const;
+};
+
+// Collects the identity of a file while it is read for another purpose: a copy reads
+// every byte anyway, so the hash costs no extra pass.
+class TFileIdentityBuilder {
+public:
+    // Size and time of a file about to be read; a file read in parts (a table and its
+    // memo file) adds each part.
+    void AddFile(const QString& path);
+    void AddBytes(const char* data, qint64 size) { hash_.addData(QByteArrayView(data, size)); }
+    TFileIdentity Result() const;
+
+private:
+    qint64 size_ = 0;
+    qint64 modifiedMs_ = 0;
+    bool any_ = false;
+    QCryptographicHash hash_{QCryptographicHash::Md5};
+};
+
+}  // namespace velmar
