@@ -27,6 +27,38 @@ TAppGlobals& App()
     return globals;
 }
 
+namespace {
+
+// Marks the instance directory, then makes it: the working copies of supplier files lie in
+// it, inside a directory every user can list, so only its owner may enter it.
+bool MakeTmpDir(const QString& path)
+{
+    TAppGlobals& app = App();
+    // The old mark lets go of its file first: it would remove the new one's.
+    app.tmpDirMark.reset();
+    app.tmpDirMark = std::make_unique<TNamedLock>(TAppStartup::TempDirLockName(QDir(path).dirName()));
+    try {
+        app.tmpDirMark->Lock();
+    } catch (const TError& e) {
+        WriteAppLog(QStringLiteral("Velmar"), e.Message());
+    }
+    return QDir().mkpath(QFileInfo(QDir::cleanPath(path)).path()) &&
+           QDir().mkdir(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+}  // namespace
+
+bool EnsureTmpDir()
+{
+    const QString& path = App().TmpDir;
+    if (path.isEmpty())
+        return false;
+    if (QFileInfo(path).isDir())
+        return true;
+    WriteAppLog(QStringLiteral("Временная директория экземпляра пропала и создаётся заново"), path);
+    return MakeTmpDir(path);
+}
+
 QString TAppStartup::TempDirLockName(const QString& directoryName)
 {
     return QStringLiteral("VelmarTmp") + directoryName;
@@ -106,17 +138,7 @@ TAppStartup::Outcome TAppStartup::Start()
     }
     const QString guid = NewGuidString();
     app.TmpDir = tempPath + guid + QLatin1Char('/');
-    // Taken before the directory is made, so that no other copy takes it for abandoned.
-    tempMark_ = std::make_unique<TNamedLock>(TempDirLockName(guid));
-    try {
-        tempMark_->Lock();
-    } catch (const TError& e) {
-        WriteAppLog(QStringLiteral("Velmar"), e.Message());
-    }
-    // Private: the working copies of supplier files lie in it, inside a directory every
-    // user can list.
-    if (!QDir().mkpath(tempPath) ||
-        !QDir().mkdir(app.TmpDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
+    if (!MakeTmpDir(app.TmpDir)) {
         const QString error = QStringLiteral("Не удалось создать временную директорию \"") + app.TmpDir +
                               QStringLiteral("\" для экземпляра приложения.");
         app.TmpDir.clear();
@@ -147,7 +169,7 @@ void TAppStartup::Finish(bool logEnd)
     TAppGlobals& app = App();
     if (!app.TmpDir.isEmpty() && QFileInfo::exists(app.TmpDir))
         DeleteDirectoryTree(app.TmpDir);
-    tempMark_.reset();
+    app.tmpDirMark.reset();
     if (logEnd)
         WriteAppLog(QStringLiteral("Завершение приложения."), QString());
     runningMark_.Unlock();

@@ -27,8 +27,15 @@ struct TAppGlobals {
     int SelectDBDlgRes = 0;        // the profile dialog's result (1 = OK)
     std::unique_ptr<Automatize> automation;
     std::unique_ptr<TUploadsLogger> uploadsLogger;
+    // Held while TmpDir exists, so that no other copy takes it for abandoned.
+    std::unique_ptr<TNamedLock> tmpDirMark;
 };
 TAppGlobals& App();
+
+// TmpDir as it must be: made again, private and marked, when something removed it while the
+// program ran (the system's cleaning of old files in /tmp does so to a program left running
+// for days). False when there is none or it cannot be made.
+bool EnsureTmpDir();
 
 // The start of a run up to the first window, and its end. The desktop program and the
 // headless loader both run it; the windows in between are theirs.
@@ -59,7 +66,6 @@ private:
     QStringList arguments_;
     TNamedLock runningMark_;
     // Held while the instance directory exists, named after it.
-    std::unique_ptr<TNamedLock> tempMark_;
     bool finished_ = false;
 };
 

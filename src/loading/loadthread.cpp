@@ -328,7 +328,7 @@ void TPricelistLoadThread::Read(TSourceCursor& cursor)
 bool TPricelistLoadThread::PrepareBulkUpload(const TBulkBatch& bulk)
 {
     bulkFile_.clear();
-    if (!Config().BulkUpload || App().TmpDir.isEmpty())
+    if (!Config().BulkUpload || !EnsureTmpDir())
         return false;
     bulkFile_ = App().TmpDir + QStringLiteral("upload_session_") + QString::number(session_->Id()) +
                 QStringLiteral(".tsv");

@@ -99,6 +99,7 @@ QString TFileData::GetConnectionString(bool interactive) const
 {
     const QString ext = Extension();
     const QString directory = WorkingDirectory(QDateTime::currentDateTime());
+    EnsureTmpDir();
     if (!QFileInfo(directory).isDir() &&
         !QDir().mkdir(directory, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
         throw TSourceError(QStringLiteral("Не удаётся создать временную директорию \"") + directory +

@@ -1,5 +1,6 @@
 #include "app/applog.h"
 #include "app/codepage.h"
+#include "app/namedlock.h"
 #include "app/profilelist.h"
 #include "app/startup.h"
 #include "app/utils.h"
@@ -122,6 +123,31 @@ private Q_SLOTS:
         QCOMPARE(LogFileName(), home_.filePath(QStringLiteral("velmar.log")));
         QDir(other).removeRecursively();
         QDir(foreign).removeRecursively();
+    }
+
+    // The system's cleaning of /tmp removes the directory of a program left running for
+    // days, lock file and all: it is made again when wanted, private and marked as live.
+    void vanishedTemporaryDirectoryIsMadeAgain()
+    {
+        TAppStartup startup({});
+        QCOMPARE(startup.Start(), TAppStartup::Outcome::Continue);
+        const QString tmp = App().TmpDir;
+        const QString lockName = TAppStartup::TempDirLockName(QDir(tmp).dirName());
+        QVERIFY(TNamedLock::IsHeld(lockName));
+        DeleteDirectoryTree(tmp);
+        QVERIFY(QFile::remove(TNamedLock::Directory() + QLatin1Char('/') + TNamedLock::FileName(lockName)));
+        QVERIFY(!TNamedLock::IsHeld(lockName));
+
+        QVERIFY(EnsureTmpDir());
+        QVERIFY(QFileInfo(tmp).isDir());
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(tmp).constData(), &st) == 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0700));
+        QVERIFY(TNamedLock::IsHeld(lockName));
+        QVERIFY(EnsureTmpDir());
+        startup.Finish();
+        QVERIFY(!QFileInfo::exists(tmp));
+        QVERIFY(!TNamedLock::IsHeld(lockName));
     }
 
     // A VELMAR_HOME relative to where the program was started names the same directory

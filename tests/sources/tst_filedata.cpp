@@ -6,6 +6,7 @@
 #include "sources/filedata.h"
 #include "sources/sourcereaderopen.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -283,8 +284,19 @@ private Q_SLOTS:
         }
     }
 
+    // An instance directory that vanished while the program ran is made again; one that
+    // cannot be made is reported.
     void workingDirectoryCannotBeMade()
     {
+        App().TmpDir = tmp_.filePath(QStringLiteral("gone/{instance}/"));
+        QVERIFY(!TFileData(Supplier(QStringLiteral("a.xlsx")), QVariant()).GetConnectionString(false).isEmpty());
+        QVERIFY(QFileInfo(App().TmpDir).isDir());
+        QDir(tmp_.filePath(QStringLiteral("gone"))).removeRecursively();
+        App().tmpDirMark.reset();
+
+        QFile file(tmp_.filePath(QStringLiteral("none")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
         App().TmpDir = tmp_.filePath(QStringLiteral("none/deeper/"));
         const TFileData data(Supplier(QStringLiteral("a.csv")), QVariant());
         try {
