@@ -94,8 +94,8 @@ void Automatize::AcceptReplacementLists(bool accept)
 
 QStringList Automatize::KnownNames()
 {
-    QStringList names{QStringLiteral("pricelist_id"), QStringLiteral("pricelist_id_N"), QStringLiteral("updpricelist_id"),
-                      QStringLiteral("detaillist_id"), QStringLiteral("crosslist_id")};
+    QStringList names{QStringLiteral("pricelist_id"), QStringLiteral("updpricelist_id"), QStringLiteral("detaillist_id"),
+                      QStringLiteral("crosslist_id")};
     if (replacementListsAccepted)
         names << QStringLiteral("replacelist_id");
     names << QStringLiteral("articlelist_id") << QStringLiteral("connection") << QStringLiteral("login")
@@ -104,21 +104,26 @@ QStringList Automatize::KnownNames()
     return names;
 }
 
+QStringList Automatize::KnownNamesText()
+{
+    QStringList names = KnownNames();
+    names.insert(1, QStringLiteral("pricelist_id_N"));
+    return names;
+}
+
 Automatize::Automatize(const QString& rawCommandLine)
 {
     const QStringList items = splitItems(rawCommandLine);
     const QStringList known = KnownNames();
+    static const QRegularExpression series(QStringLiteral("^pricelist_id_[1-9][0-9]*$"),
+                                           QRegularExpression::CaseInsensitiveOption);
     for (const QString& item : items) {
         const qsizetype eq = item.indexOf(u'=');
         if (eq < 0)
             continue;
         const QString name = item.left(eq);
-        static const QRegularExpression series(QStringLiteral("^pricelist_id_[1-9][0-9]*$"),
-                                               QRegularExpression::CaseInsensitiveOption);
-        // "pricelist_id_N" stands for the numbered series in the help only.
-        const bool isKnown = series.match(name).hasMatch() || (known.contains(name, Qt::CaseInsensitive) &&
-                                                               !name.endsWith(QLatin1String("_N"), Qt::CaseInsensitive));
-        if (!isKnown && !unknownNames_.contains(name))
+        if (!known.contains(name, Qt::CaseInsensitive) && !series.match(name).hasMatch() &&
+            !unknownNames_.contains(name))
             unknownNames_ << name;
     }
 

@@ -44,8 +44,10 @@ public:
     // The names of name=value items that name no parameter ("pricelist_ld", "foo"), as
     // written; items without "=" (switches such as "/NOTEMPORARY") are not counted.
     const QStringList& UnknownNames() const { return unknownNames_; }
-    // The parameter names this process reads, as --help writes them.
+    // The parameter names this process reads; the text form writes the numbered price
+    // lists as "pricelist_id_N".
     static QStringList KnownNames();
+    static QStringList KnownNamesText();
 
     // Set by the profile dialog; written into generated batch files.
     QString chosenProfileName;

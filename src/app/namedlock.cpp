@@ -49,6 +49,15 @@ QString UnsafeDirectoryReason(const QByteArray& path)
     return QString();
 }
 
+// Whether the open file is still the one the path names: a holder that let go may have
+// removed it, and whoever opens the name now gets another file.
+bool IsFileAt(int fd, const QByteArray& path)
+{
+    struct stat held {}, current {};
+    return ::fstat(fd, &held) == 0 && ::stat(path.constData(), &current) == 0 && held.st_ino == current.st_ino &&
+           held.st_dev == current.st_dev;
+}
+
 }  // namespace
 
 QString TNamedLock::FileName(const QString& name)
@@ -129,9 +138,7 @@ bool TNamedLock::Acquire(int operation)
         }
         // The holder before us may have removed the file as it let go; then our lock is on
         // a file nobody else will open, and we start over on the current one.
-        struct stat held {}, current {};
-        if (::fstat(fd, &held) == 0 && ::stat(path.constData(), &current) == 0 &&
-            held.st_ino == current.st_ino && held.st_dev == current.st_dev) {
+        if (IsFileAt(fd, path)) {
             fd_ = fd;
             return true;
         }
@@ -187,9 +194,7 @@ void TNamedLock::RemoveUnheld()
             continue;
         // Unlinked only while we hold it, and only if it is still the file of that name:
         // a holder that takes it after us notices the change, as after any Unlock.
-        struct stat held {}, current {};
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && ::stat(path.constData(), &current) == 0 &&
-            held.st_ino == current.st_ino && held.st_dev == current.st_dev)
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && IsFileAt(fd, path))
             ::unlink(path.constData());
         ::close(fd);
     }

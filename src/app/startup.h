@@ -65,7 +65,6 @@ private:
 
     QStringList arguments_;
     TNamedLock runningMark_;
-    // Held while the instance directory exists, named after it.
     bool finished_ = false;
 };
 

@@ -6,7 +6,6 @@
 #include "app/dbconnection.h"
 #include "app/error.h"
 #include "app/operatorprompts.h"
-#include "app/sqltext.h"
 #include "app/startup.h"
 #include "catalogue/mergenewproducers.h"
 #include "catalogue/progressview.h"
@@ -238,16 +237,14 @@ void TPricelistLoadThread::KeepToTheFile()
 
 bool TPricelistLoadThread::NothingStored()
 {
+    // The row counts what the server stored; a count above 0 with an empty table is a file
+    // whose every row was passed over.
     try {
-        const QString table = QStringLiteral("upload_session_") + QString::number(session_->Id());
-        if (connection_->QueryValue(QStringLiteral("SELECT loaded FROM upload_sessions WHERE id = ") +
-                                    QString::number(session_->Id())) == QLatin1String("0"))
-            return true;
-        const bool exists = connection_->QueryValue(QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES WHERE "
-                                                                   "TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ") +
-                                                    SqlQuote(table)) != QLatin1String("0");
-        return !exists || connection_->QueryValue(QStringLiteral("SELECT EXISTS (SELECT 1 FROM ") + table +
-                                                  QLatin1Char(')')) == QLatin1String("0");
+        const QString id = QString::number(session_->Id());
+        return connection_->QueryValue(QStringLiteral("SELECT loaded FROM upload_sessions WHERE id = ") + id) ==
+                   QLatin1String("0") ||
+               connection_->QueryValue(QStringLiteral("SELECT EXISTS (SELECT 1 FROM upload_session_") + id +
+                                       QLatin1Char(')')) == QLatin1String("0");
     } catch (const std::exception& e) {
         // A lost connection: what was stored stays for a resume.
         WriteAppLog(QStringLiteral("Сессия загрузки"), MessageOf(e));

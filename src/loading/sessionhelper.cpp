@@ -234,7 +234,8 @@ QList<TSessionHelper::TRow> TSessionHelper::RowsOf(TDbConnection& connection, co
     return rows;
 }
 
-std::unique_ptr<TSessionHelper> TSessionHelper::TakeOver(TDbConnection& connection, const QString& login, TRow row)
+std::unique_ptr<TSessionHelper> TSessionHelper::TakeOver(TDbConnection& connection, const QString& login,
+                                                         const TRow& row)
 {
     // Taking the locks is the test: a copy that started at the same moment and got there
     // first keeps the session, and the row is never resumed twice.
@@ -245,34 +246,41 @@ std::unique_ptr<TSessionHelper> TSessionHelper::TakeOver(TDbConnection& connecti
     // session's connection wherever it runs, and goes with that connection.
     if (!TakeServerLock(connection, ServerLockName(row.guid)))
         return nullptr;
-    return std::unique_ptr<TSessionHelper>(new TSessionHelper(connection, login, std::move(row), std::move(lock)));
+    return std::unique_ptr<TSessionHelper>(new TSessionHelper(connection, login, row, std::move(lock)));
 }
 
-bool TSessionHelper::DiscardIfSuperseded()
+bool TSessionHelper::IsSuperseded(TDbConnection& connection, const TRow& row)
 {
-    const std::optional<TListKind> kind = ListKindOf(tableName_);
+    const std::optional<TListKind> kind = ListKindOf(row.tableName);
     // A load committed in the second the session was made counts as later: a session
     // dropped by mistake only costs a fresh load, a stale one resumed would store old rows.
-    if (!kind || connection_
-                         .QueryValue(QStringLiteral("SELECT COUNT(*) FROM upload_sessions s JOIN ") + tableName_ +
-                                     QStringLiteral(" l ON l.") + kind->idColumn +
-                                     QStringLiteral(" = s.listId WHERE s.id = ") + Quoted(id_) +
-                                     QStringLiteral(" AND l.refresh_date >= s.created"))
-                         .value_or(QString()) == QLatin1String("0"))
-        return false;
+    return kind && connection
+                       .QueryValue(QStringLiteral("SELECT COUNT(*) FROM upload_sessions s JOIN ") + row.tableName +
+                                   QStringLiteral(" l ON l.") + kind->idColumn +
+                                   QStringLiteral(" = s.listId WHERE s.id = ") + Quoted(row.id) +
+                                   QStringLiteral(" AND l.refresh_date >= s.created"))
+                       .value_or(QString()) != QLatin1String("0");
+}
+
+void TSessionHelper::DiscardSupersededOne()
+{
     WriteAppLog(QStringLiteral("Сессия загрузки удалена"),
                 QStringLiteral("id=") + QString::number(id_) + QStringLiteral(": лист загружен позже, чем начата сессия"));
     CloseSession();
-    return true;
 }
 
 std::unique_ptr<TSessionHelper> TSessionHelper::FindInterrupted(TDbConnection& connection,
                                                                 const QString& login)
 {
-    for (TRow& row : RowsOf(connection, login)) {
-        std::unique_ptr<TSessionHelper> found = TakeOver(connection, login, std::move(row));
-        if (!found || found->DiscardIfSuperseded())
+    for (const TRow& row : RowsOf(connection, login)) {
+        // Judged once the session is ours: its list may have been saved meanwhile.
+        std::unique_ptr<TSessionHelper> found = TakeOver(connection, login, row);
+        if (!found)
             continue;
+        if (IsSuperseded(connection, row)) {
+            found->DiscardSupersededOne();
+            continue;
+        }
         found->JoinUploadQueue();
         return found;
     }
@@ -281,9 +289,12 @@ std::unique_ptr<TSessionHelper> TSessionHelper::FindInterrupted(TDbConnection& c
 
 void TSessionHelper::DiscardSuperseded(TDbConnection& connection, const QString& login)
 {
-    for (TRow& row : RowsOf(connection, login)) {
-        if (std::unique_ptr<TSessionHelper> found = TakeOver(connection, login, std::move(row)))
-            found->DiscardIfSuperseded();
+    // Only superseded sessions are taken, so that no other copy misses one it could resume.
+    for (const TRow& row : RowsOf(connection, login)) {
+        if (!IsSuperseded(connection, row))
+            continue;
+        if (std::unique_ptr<TSessionHelper> found = TakeOver(connection, login, row))
+            found->DiscardSupersededOne();
     }
 }
 
@@ -291,7 +302,6 @@ void TSessionHelper::StartAttempt()
 {
     ++attempts_;
     if (id_ == -1) {
-        EnsureTable(connection_);
         connection_.Execute(
             QStringLiteral("INSERT INTO upload_sessions (sid, login, guid, loaded, size, attempts, "
                            "tableName, listId, created) VALUES (") +

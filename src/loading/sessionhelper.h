@@ -102,9 +102,11 @@ private:
     TSessionHelper(TDbConnection& connection, QString login, TRow row,
                    std::unique_ptr<TNamedLock> liveLock);
     // The session of the row, its locks taken; nullptr while its holder lives.
-    static std::unique_ptr<TSessionHelper> TakeOver(TDbConnection& connection, const QString& login, TRow row);
-    // Closes the session when a load of its list was saved after the session was made.
-    bool DiscardIfSuperseded();
+    static std::unique_ptr<TSessionHelper> TakeOver(TDbConnection& connection, const QString& login, const TRow& row);
+    // Whether a load of the row's list was saved after the session was made.
+    static bool IsSuperseded(TDbConnection& connection, const TRow& row);
+    // Logs why and closes the session: the destructor removes it.
+    void DiscardSupersededOne();
     void JoinUploadQueue();
     void ReleaseServerLock();
     QString ListIdColumn() const;

@@ -344,7 +344,7 @@ int Run(const TOptions& options)
                        BadParameters);
     if (!given.UnknownNames().isEmpty())
         return Summary(QStringLiteral("bad parameters: unknown parameter ") + given.UnknownNames().join(QStringLiteral(", ")) +
-                           QStringLiteral("; the parameters are ") + Automatize::KnownNames().join(QStringLiteral(", ")),
+                           QStringLiteral("; the parameters are ") + Automatize::KnownNamesText().join(QStringLiteral(", ")),
                        BadParameters);
     if (!given.IsValid())
         return Summary(QStringLiteral("bad parameters: a list id and connection= are needed (see --help)"),

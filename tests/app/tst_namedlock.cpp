@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -17,6 +16,25 @@
 #include <unistd.h>
 
 using namespace velmar;
+
+namespace {
+
+// Points the locks of this process at another directory for one scope.
+class LockDirectoryFor {
+public:
+    explicit LockDirectoryFor(const QByteArray& path) : saved_(qgetenv("VELMAR_LOCK_DIR"))
+    {
+        qputenv("VELMAR_LOCK_DIR", path);
+    }
+    ~LockDirectoryFor() { qputenv("VELMAR_LOCK_DIR", saved_); }
+    LockDirectoryFor(const LockDirectoryFor&) = delete;
+    LockDirectoryFor& operator=(const LockDirectoryFor&) = delete;
+
+private:
+    QByteArray saved_;
+};
+
+}  // namespace
 
 class TestNamedLock : public QObject {
     Q_OBJECT
@@ -211,8 +229,7 @@ private Q_SLOTS:
             QFile file(dir);
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
-        const QByteArray saved = qgetenv("VELMAR_LOCK_DIR");
-        qputenv("VELMAR_LOCK_DIR", path);
+        const LockDirectoryFor locks(path);
         const QString expected = QStringLiteral("Каталог блокировок \"%1\" небезопасен: %2").arg(dir, reason);
         auto refused = [&](const std::function<void()>& use) {
             try {
@@ -232,7 +249,6 @@ private Q_SLOTS:
         QVERIFY(refused([&] { MutexExists(name); }));
         QVERIFY(refused([&] { TNamedLockGuard guard(name); }));
         QVERIFY(!lock.IsLocked());
-        qputenv("VELMAR_LOCK_DIR", saved);
     }
 
     // A killed holder cannot remove its file: the next start sweeps it. Files held, shared
@@ -242,9 +258,7 @@ private Q_SLOTS:
         QTemporaryDir base;
         QVERIFY(base.isValid());
         const QString dir = base.path() + QStringLiteral("/locks");
-        const QByteArray saved = qgetenv("VELMAR_LOCK_DIR");
-        qputenv("VELMAR_LOCK_DIR", QFile::encodeName(dir));
-        const auto restore = qScopeGuard([&saved] { qputenv("VELMAR_LOCK_DIR", saved); });
+        const LockDirectoryFor locks(QFile::encodeName(dir));
         const QString killed = uniqueName(), held = uniqueName(), shared = uniqueName();
         QProcess child;
         StartHolder(child, killed);
@@ -275,13 +289,11 @@ private Q_SLOTS:
         QTemporaryDir base;
         QVERIFY(base.isValid());
         const QString dir = base.path() + QStringLiteral("/locks");
-        const QByteArray saved = qgetenv("VELMAR_LOCK_DIR");
-        qputenv("VELMAR_LOCK_DIR", QFile::encodeName(dir));
+        const LockDirectoryFor locks(QFile::encodeName(dir));
         const mode_t mask = ::umask(0);
         TNamedLock lock(uniqueName());
         const bool locked = lock.Lock();
         ::umask(mask);
-        qputenv("VELMAR_LOCK_DIR", saved);
         QVERIFY(locked);
         struct stat st {};
         QVERIFY(::lstat(QFile::encodeName(dir).constData(), &st) == 0);

@@ -297,6 +297,22 @@ class TestVelmarLoad : public QObject {
         shop_->check.Execute(QStringLiteral("UPDATE detaillist SET use_post_template = 'pause.sql'"));
     }
 
+    // Runs a load and kills it (kill -9) once its session records at least that many rows
+    // stored; the rows it recorded last.
+    int KillWhenStored(const QString& parameters, int rows)
+    {
+        QProcess p;
+        Start(p, {parameters}, Environment());
+        int loaded = 0;
+        while (p.state() != QProcess::NotRunning && loaded < rows) {
+            QTest::qWait(20);
+            loaded = shop_->value(QStringLiteral("SELECT IFNULL(MAX(loaded), 0) FROM upload_sessions")).toInt();
+        }
+        p.kill();
+        p.waitForFinished();
+        return loaded;
+    }
+
     // Waits until no killed client's statement holds a session any more.
     bool DeadSessionsReleased()
     {
@@ -761,16 +777,7 @@ private Q_SLOTS:
         QVERIFY2(whole.exitCode == 0, qPrintable(whole.out + whole.err));
 
         const int list = shop_->Register(WriteSupplierFile(QStringLiteral("parts.csv"), content), false);
-        QProcess first;
-        Start(first, {Parameters(list)}, Environment());
-        QVERIFY(first.waitForStarted());
-        int loaded = 0;
-        while (first.state() == QProcess::Running && loaded < 10 * 501) {
-            QTest::qWait(20);
-            loaded = shop_->value(QStringLiteral("SELECT IFNULL(MAX(loaded), 0) FROM upload_sessions")).toInt();
-        }
-        first.kill();
-        first.waitForFinished();
+        int loaded = KillWhenStored(Parameters(list), 10 * 501);
         QVERIFY2(loaded >= 10 * 501 && loaded < rows, qPrintable(QString::number(loaded)));
         // What the session says is stored is exactly what the work table holds.
         const QString session = shop_->value(QStringLiteral("SELECT id FROM upload_sessions"));
@@ -1300,14 +1307,7 @@ private Q_SLOTS:
 
         const QString file = WriteSupplierFile(QStringLiteral("parts.csv"), GeneratedRows(rows, QStringLiteral("P")));
         const int list = shop_->Register(file, false);
-        QProcess first;
-        Start(first, {Parameters(list)}, Environment());
-        QVERIFY(first.waitForStarted());
-        while (first.state() == QProcess::Running &&
-               shop_->value(QStringLiteral("SELECT IFNULL(MAX(loaded), 0) FROM upload_sessions")).toInt() == 0)
-            QTest::qWait(20);
-        first.kill();
-        first.waitForFinished();
+        KillWhenStored(Parameters(list), 1);
         QVERIFY(shop_->value(QStringLiteral("SELECT loaded FROM upload_sessions")).toInt() > 0);
 
         const QDateTime written = QFileInfo(file).lastModified();
