@@ -5,7 +5,7 @@
 //   peak MB  the peak resident memory after a tenth of the rows and after all of them
 //            (flat: the rows are not held).
 // Usage: bench_export [ROWS] (default 1000000).
-#include "app/applog.h"
+#include "base/applog.h"
 #include "stageclock.h"
 #include "testdatabase.h"
 #include "viewers/priceexport.h"

@@ -21,16 +21,16 @@
 // "reload" runs only the reload figures, "first" only the first loads; "latency" sends every
 // connection, the baselines' too, through a proxy that holds each chunk 1 ms each way, as a
 // server on another machine would).
-#include "app/applog.h"
-#include "app/automatize.h"
-#include "app/config.h"
-#include "app/dbsession.h"
-#include "app/startup.h"
-#include "catalogue/progressview.h"
+#include "automation/automatize.h"
+#include "base/appglobals.h"
+#include "base/applog.h"
+#include "base/config.h"
 #include "columns/listrecord.h"
-#include "loading/listdata.h"
+#include "db/dbsession.h"
 #include "loaders/listkinds.h"
+#include "loading/listdata.h"
 #include "loading/loadjob.h"
+#include "loading/progressview.h"
 #include "latencyproxy.h"
 #include "quietserver.h"
 #include "sources/filedata.h"

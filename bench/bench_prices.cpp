@@ -11,16 +11,16 @@
 // Each load and baseline starts once the server has written out and purged what the run
 // before it left.
 // Usage: bench_prices [ROWS] (default 1000000).
-#include "app/applog.h"
-#include "app/automatize.h"
-#include "app/config.h"
-#include "app/dbsession.h"
-#include "app/startup.h"
-#include "catalogue/progressview.h"
+#include "automation/automatize.h"
+#include "base/appglobals.h"
+#include "base/applog.h"
+#include "base/config.h"
 #include "columns/listrecord.h"
+#include "db/dbsession.h"
 #include "loaders/listkinds.h"
 #include "loading/listdata.h"
 #include "loading/loadjob.h"
+#include "loading/progressview.h"
 #include "quietserver.h"
 #include "stageclock.h"
 #include "testdatabase.h"

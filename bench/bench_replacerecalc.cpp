@@ -3,10 +3,10 @@
 // their end, every fourth with a branch, all unnumbered; the full run numbers them.
 // Prints the seconds of each stage of the run, the forward iterations and the outcome.
 // Usage: bench_replacerecalc [ROWS]
-#include "app/applog.h"
-#include "app/dbconnection.h"
-#include "catalogue/progressview.h"
+#include "base/applog.h"
 #include "catalogue/replacerecalcthread.h"
+#include "db/dbconnection.h"
+#include "loading/progressview.h"
 #include "testdatabase.h"
 
 #include <QCoreApplication>

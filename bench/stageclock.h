@@ -3,9 +3,9 @@
 // What the load benchmarks measure with: the process's peak memory, and when each stage of
 // a load began.
 
-#include "app/applog.h"
-#include "app/codepage.h"
-#include "catalogue/progressview.h"
+#include "base/applog.h"
+#include "base/codepage.h"
+#include "loading/progressview.h"
 
 #include <QElapsedTimer>
 #include <QFile>

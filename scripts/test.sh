@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, starts a private database server, runs every test,
-# stops the server whatever happened, and exits with ctest's status. Without arguments it
-# then runs the install test (scripts/install-test.sh) too.
+# Installs what is missing, checks the folder layers, builds, starts a private database
+# server, runs every test, stops the server whatever happened, and exits with ctest's
+# status. Without arguments it then runs the install test (scripts/install-test.sh) too.
 # Extra arguments go to ctest (for example: ./scripts/test.sh -R schema).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
@@ -17,6 +17,8 @@ trap 'exit 130' INT TERM
 
 velmar_phase "install"
 "$VELMAR_ROOT/scripts/install-deps.sh"
+velmar_phase "layers"
+"$VELMAR_ROOT/scripts/check-layers.sh"
 velmar_phase "build"
 velmar_build
 velmar_phase "database"

@@ -1,8 +1,8 @@
 #include "catalogue/discountrates.h"
 
-#include "app/dbconnection.h"
-#include "app/sqltext.h"
 #include "catalogue/numberornull.h"
+#include "db/dbconnection.h"
+#include "db/sqltext.h"
 
 namespace velmar {
 

@@ -1,7 +1,7 @@
 #include "catalogue/mergelists.h"
 
-#include "app/config.h"
-#include "app/dbconnection.h"
+#include "base/config.h"
+#include "db/dbconnection.h"
 
 namespace velmar {
 

@@ -2,7 +2,7 @@
 
 #include "catalogue/mergechooser.h"
 #include "catalogue/producermerge.h"
-#include "catalogue/progressview.h"
+#include "loading/progressview.h"
 
 #include <QThread>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "loading/newproducersmerge.h"
+
 #include <functional>
 
 namespace velmar {
@@ -21,5 +23,20 @@ class TDbConnection;
 // then terminates. Database errors outside the pairs propagate.
 bool MergeNewProducers(TDbConnection& connection, IProgressView& progress, IMergeChooser* chooser,
                        bool unattended, const std::function<bool()>& terminated);
+
+// The merge above as a load runs it: the producers are offered to chooser (none: nobody can
+// choose, nothing is merged).
+class TNewProducersMerge : public INewProducersMerge {
+public:
+    explicit TNewProducersMerge(IMergeChooser* chooser) : chooser_(chooser) {}
+    bool Merge(TDbConnection& connection, IProgressView& progress, bool unattended,
+               const std::function<bool()>& terminated) override
+    {
+        return MergeNewProducers(connection, progress, chooser_, unattended, terminated);
+    }
+
+private:
+    IMergeChooser* chooser_;
+};
 
 }  // namespace velmar

@@ -1,6 +1,6 @@
 #include "catalogue/producer.h"
 
-#include "app/dbconnection.h"
+#include "db/dbconnection.h"
 
 namespace velmar {
 

@@ -1,11 +1,11 @@
 #include "catalogue/producermerge.h"
 
-#include "app/applog.h"
-#include "app/dbconnection.h"
-#include "app/operatorprompts.h"
+#include "base/applog.h"
+#include "base/operatorprompts.h"
 #include "catalogue/mergechooser.h"
 #include "catalogue/producermergelock.h"
 #include "catalogue/sliyanieprdthread.h"
+#include "db/dbconnection.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/serverlock.h"
+#include "db/serverlock.h"
 
 namespace velmar {
 

@@ -1,8 +1,8 @@
 #include "catalogue/providercustomer.h"
 
-#include "app/dbconnection.h"
-#include "app/error.h"
-#include "app/sqltext.h"
+#include "base/error.h"
+#include "db/dbconnection.h"
+#include "db/sqltext.h"
 
 namespace velmar {
 

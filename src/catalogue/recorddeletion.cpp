@@ -1,9 +1,9 @@
 #include "catalogue/recorddeletion.h"
 
-#include "app/dataset.h"
-#include "app/dbconnection.h"
-#include "app/error.h"
-#include "app/operatorprompts.h"
+#include "base/error.h"
+#include "base/operatorprompts.h"
+#include "db/dataset.h"
+#include "db/dbconnection.h"
 
 #include <QRegularExpression>
 

@@ -1,14 +1,14 @@
 #include "catalogue/replacerecalcthread.h"
 
-#include "app/applog.h"
-#include "app/codepage.h"
-#include "app/dbconnection.h"
-#include "app/dbsession.h"
-#include "app/operatorprompts.h"
-#include "app/programdirs.h"
-#include "app/startup.h"
-#include "catalogue/progressview.h"
+#include "base/appglobals.h"
+#include "base/applog.h"
+#include "base/codepage.h"
+#include "base/operatorprompts.h"
+#include "base/programdirs.h"
 #include "catalogue/replacerecalclock.h"
+#include "db/dbconnection.h"
+#include "db/dbsession.h"
+#include "loading/progressview.h"
 
 #include <QFile>
 #include <QFileInfo>

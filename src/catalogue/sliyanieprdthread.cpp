@@ -1,11 +1,11 @@
 #include "catalogue/sliyanieprdthread.h"
 
-#include "app/dbconnection.h"
-#include "app/dbsession.h"
-#include "app/operatorprompts.h"
+#include "base/operatorprompts.h"
 #include "catalogue/producermerge.h"
 #include "catalogue/producermergelock.h"
-#include "catalogue/progressview.h"
+#include "db/dbconnection.h"
+#include "db/dbsession.h"
+#include "loading/progressview.h"
 
 #include <optional>
 

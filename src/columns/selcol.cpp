@@ -1,10 +1,10 @@
 #include "columns/selcol.h"
 
-#include "app/config.h"
-#include "app/dbconnection.h"
-#include "app/sqltext.h"
+#include "base/config.h"
 #include "columns/listrecord.h"
 #include "columns/stringprocessor.h"
+#include "db/dbconnection.h"
+#include "db/sqltext.h"
 #include "sources/sourcereader.h"
 
 #include <QLocale>

@@ -1,8 +1,8 @@
 #include "columns/selcols.h"
 
-#include "app/applog.h"
-#include "app/error.h"
-#include "app/operatorprompts.h"
+#include "base/applog.h"
+#include "base/error.h"
+#include "base/operatorprompts.h"
 #include "columns/listrecord.h"
 
 namespace velmar {

@@ -1,6 +1,6 @@
 #include "columns/stringprocessor.h"
 
-#include "app/codepage.h"
+#include "base/codepage.h"
 
 #include <iterator>
 #include <mutex>

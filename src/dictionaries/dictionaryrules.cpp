@@ -1,8 +1,8 @@
 #include "dictionaries/dictionaryrules.h"
 
-#include "app/applog.h"
-#include "app/dbconnection.h"
-#include "app/sqltext.h"
+#include "base/applog.h"
+#include "db/dbconnection.h"
+#include "db/sqltext.h"
 
 namespace velmar {
 

@@ -1,7 +1,7 @@
 #include "dictionaries/producerrules.h"
 
-#include "app/dbconnection.h"
-#include "app/sqltext.h"
+#include "db/dbconnection.h"
+#include "db/sqltext.h"
 
 namespace velmar {
 

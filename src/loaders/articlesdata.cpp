@@ -1,6 +1,6 @@
 #include "loaders/articlesdata.h"
 
-#include "app/sqltext.h"
+#include "db/sqltext.h"
 
 namespace velmar {
 

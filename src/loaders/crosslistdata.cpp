@@ -1,7 +1,7 @@
 #include "loaders/crosslistdata.h"
 
-#include "app/config.h"
-#include "app/sqltext.h"
+#include "base/config.h"
+#include "db/sqltext.h"
 
 namespace velmar {
 

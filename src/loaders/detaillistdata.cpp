@@ -1,11 +1,11 @@
 #include "loaders/detaillistdata.h"
 
-#include "app/applog.h"
-#include "app/config.h"
-#include "app/dbconnection.h"
-#include "app/dbsession.h"
-#include "app/sqltext.h"
+#include "base/applog.h"
+#include "base/config.h"
 #include "columns/listrecord.h"
+#include "db/dbconnection.h"
+#include "db/dbsession.h"
+#include "db/sqltext.h"
 
 namespace velmar {
 

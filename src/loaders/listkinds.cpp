@@ -1,9 +1,9 @@
 #include "loaders/listkinds.h"
 
-#include "app/dbsession.h"
-#include "app/error.h"
-#include "app/sqltext.h"
+#include "base/error.h"
 #include "columns/listrecord.h"
+#include "db/dbsession.h"
+#include "db/sqltext.h"
 #include "loaders/articlesdata.h"
 #include "loaders/crosslistdata.h"
 #include "loaders/detaillistdata.h"

@@ -1,9 +1,9 @@
 #include "loaders/pricelistdata.h"
 
-#include "app/config.h"
-#include "app/dbsession.h"
-#include "app/sqltext.h"
+#include "base/config.h"
 #include "columns/listrecord.h"
+#include "db/dbsession.h"
+#include "db/sqltext.h"
 
 namespace velmar {
 

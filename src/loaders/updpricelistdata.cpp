@@ -1,7 +1,7 @@
 #include "loaders/updpricelistdata.h"
 
-#include "app/sqltext.h"
 #include "columns/selcolclrest.h"
+#include "db/sqltext.h"
 
 namespace velmar {
 

@@ -1,6 +1,6 @@
 #include "loading/insertdatathread.h"
 
-#include "app/dbconnection.h"
+#include "db/dbconnection.h"
 #include "loading/bulkbatch.h"
 #include "loading/insertqueue.h"
 

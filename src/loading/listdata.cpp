@@ -1,13 +1,13 @@
 #include "loading/listdata.h"
 
-#include "app/applog.h"
-#include "app/codepage.h"
-#include "app/dbconnection.h"
-#include "app/operatorprompts.h"
-#include "app/programdirs.h"
-#include "app/sqltext.h"
-#include "app/startup.h"
+#include "base/appglobals.h"
+#include "base/applog.h"
+#include "base/codepage.h"
+#include "base/operatorprompts.h"
+#include "base/programdirs.h"
 #include "columns/listrecord.h"
+#include "db/dbconnection.h"
+#include "db/sqltext.h"
 #include "sources/sourcereader.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "columns/selcols.h"
-#include "loaders/servops.h"
+#include "loading/servops.h"
 #include "sources/filedata.h"
 
 #include <QList>

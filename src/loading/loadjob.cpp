@@ -1,16 +1,16 @@
 #include "loading/loadjob.h"
 
-#include "app/applog.h"
-#include "app/automatize.h"
-#include "app/commandavailability.h"
-#include "app/config.h"
-#include "app/dbsession.h"
-#include "app/operatorprompts.h"
-#include "app/sqltext.h"
-#include "app/startup.h"
-#include "catalogue/progressview.h"
+#include "base/appglobals.h"
+#include "base/applog.h"
+#include "base/config.h"
+#include "base/operatorprompts.h"
+#include "base/runcontext.h"
+#include "columns/mappingcomplete.h"
+#include "db/dbsession.h"
+#include "db/sqltext.h"
 #include "loading/listdata.h"
 #include "loading/loadthread.h"
+#include "loading/progressview.h"
 #include "loading/sessionhelper.h"
 #include "loading/uploadslogger.h"
 #include "sources/filedata.h"
@@ -180,7 +180,7 @@ void TLoadJob::SetResumedSession(std::unique_ptr<TSessionHelper> session)
 
 bool TLoadJob::Unattended() const
 {
-    const Automatize* automation = App().automation.get();
+    const TRunContext* automation = App().automation.get();
     return automation && automation->runInProgress;
 }
 
@@ -207,7 +207,7 @@ void TLoadJob::Execute()
         Start();
     } catch (const std::exception& e) {
         message_ = ErrorText(e);
-        const Automatize* automation = App().automation.get();
+        const TRunContext* automation = App().automation.get();
         ShowErrorBox(QStringLiteral("Ошибка при выполнении загрузки"), message_,
                      automation && automation->automaticConfirmation);
         thread_.reset();
@@ -233,7 +233,7 @@ bool TLoadJob::AskToStart()
 
 bool TLoadJob::IsUnchanged(const TFileData& file) const
 {
-    const Automatize* automation = App().automation.get();
+    const TRunContext* automation = App().automation.get();
     if (!kind_.updateOnly || !Unattended() || automation->updateOnlyMinutes <= 0)
         return false;
     // A list never loaded has no date: any file counts as changed.
@@ -309,14 +309,14 @@ void TLoadJob::Start()
 
     thread_ = std::make_unique<TPricelistLoadThread>();
     connect(thread_.get(), &QThread::finished, this, &TLoadJob::OnLoadFinished);
-    thread_->Run(*view_, *loader_, *upload_, connection, session_.DBConnectionString, chooser_);
+    thread_->Run(*view_, *loader_, *upload_, connection, session_.DBConnectionString, producersMerge_);
 }
 
 bool TLoadJob::ConfirmSave()
 {
     if (Config().ConfirmPriceLoad)
         return true;
-    const Automatize* automation = App().automation.get();
+    const TRunContext* automation = App().automation.get();
     const bool unattended = automation && automation->runStarted && automation->runInProgress &&
                             automation->automaticConfirmation;
     QString text = QStringLiteral(
@@ -395,7 +395,7 @@ void TLoadJob::OnLoadFinished()
     const bool cancelRequested = view_->CancelRequested || cancelled_;
     view_.reset();
 
-    const Automatize* automation = App().automation.get();
+    const TRunContext* automation = App().automation.get();
     const bool autoConfirm = automation && automation->automaticConfirmation;
     TDbConnection& connection = session_.Connection();
     const QString table = loader_->GetListTableName();
@@ -461,7 +461,7 @@ void TLoadJob::OnLoadFinished()
     EnsureConnection();
     WriteListRecord(first, second);
 
-    if (TUploadsLogger* log = App().uploadsLogger.get()) {
+    if (TUploadsLogger* log = UploadsLogger()) {
         TUploadLogEntry entry{QString::number(loader_->GetListId(true)), table,
                               loader_->FileData ? std::optional(loader_->FileData->FileName()) : std::nullopt,
                               loader_->GetTableDisplayName(), record_.Text(QStringLiteral("name"))};

@@ -14,7 +14,7 @@
 namespace velmar {
 
 class IProgressView;
-class IMergeChooser;
+class INewProducersMerge;
 class TDbSession;
 class TFileData;
 class TListData;
@@ -105,8 +105,8 @@ public:
              QObject* parent = nullptr);
     ~TLoadJob() override;
 
-    // Where the operator picks the producers the load created to merge; none when nobody can.
-    void SetMergeChooser(IMergeChooser* chooser) { chooser_ = chooser; }
+    // The merge of the producers the load created; none when nobody can choose them.
+    void SetProducersMerge(INewProducersMerge* merge) { producersMerge_ = merge; }
     // The question after a successful load: true saves. Without one the operator prompts ask.
     void SetSaveConfirmer(std::function<bool(const TAfterLoadQuestion&)> confirmer)
     {
@@ -161,7 +161,7 @@ private:
     int listId_;
     bool askToStart_ = true;
     TProgressViewFactory createView_;
-    IMergeChooser* chooser_ = nullptr;
+    INewProducersMerge* producersMerge_ = nullptr;
     std::function<bool(const TAfterLoadQuestion&)> confirmer_;
 
     TListRecord record_;

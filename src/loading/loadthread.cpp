@@ -1,18 +1,18 @@
 #include "loading/loadthread.h"
 
-#include "app/applog.h"
-#include "app/automatize.h"
-#include "app/config.h"
-#include "app/dbconnection.h"
-#include "app/error.h"
-#include "app/operatorprompts.h"
-#include "app/startup.h"
-#include "catalogue/mergenewproducers.h"
-#include "catalogue/progressview.h"
+#include "base/appglobals.h"
+#include "base/applog.h"
+#include "base/config.h"
+#include "base/error.h"
+#include "base/operatorprompts.h"
+#include "base/runcontext.h"
+#include "db/dbconnection.h"
 #include "loading/bulkbatch.h"
 #include "loading/insertdatathread.h"
 #include "loading/insertqueue.h"
 #include "loading/listdata.h"
+#include "loading/newproducersmerge.h"
+#include "loading/progressview.h"
 #include "loading/sessionhelper.h"
 #include "sources/filedata.h"
 #include "sources/sourcereader.h"
@@ -65,14 +65,14 @@ TPricelistLoadThread::~TPricelistLoadThread()
 
 void TPricelistLoadThread::Run(IProgressView& view, TListData& loader, TSessionHelper& session,
                                TDbConnection& connection, const QString& insertConnectionString,
-                               IMergeChooser* chooser)
+                               INewProducersMerge* producersMerge)
 {
     view_ = &view;
     loader_ = &loader;
     session_ = &session;
     connection_ = &connection;
     insertConnectionString_ = insertConnectionString;
-    chooser_ = chooser;
+    producersMerge_ = producersMerge;
     start();
 }
 
@@ -85,7 +85,7 @@ void TPricelistLoadThread::Abort(const QString& text)
 
 bool TPricelistLoadThread::Unattended() const
 {
-    const Automatize* automation = App().automation.get();
+    const TRunContext* automation = App().automation.get();
     return automation && automation->runInProgress && automation->automaticConfirmation;
 }
 
@@ -499,7 +499,8 @@ void TPricelistLoadThread::RunServerOperations()
     };
     hooks.Stage = [this](const TServOp& op) { ShowStage(op.Caption, true); };
     hooks.MergeProducers = [this](TDbConnection& connection) {
-        if (!MergeNewProducers(connection, *view_, chooser_, Unattended(), [this] { return CancelSeen(); }))
+        if (producersMerge_ &&
+            !producersMerge_->Merge(connection, *view_, Unattended(), [this] { return CancelSeen(); }))
             Terminate();
     };
     hooks.Finished = [this](const TServOp&) {

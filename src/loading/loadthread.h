@@ -9,7 +9,7 @@
 
 namespace velmar {
 
-class IMergeChooser;
+class INewProducersMerge;
 class IProgressView;
 class TBulkBatch;
 class TDbConnection;
@@ -33,10 +33,10 @@ public:
 
     // Stores the references (none owned; all outlive the thread) and starts the thread.
     // The main connection is used by this thread until it ends; the inserter opens its own
-    // from insertConnectionString. chooser: where the operator picks the producers to merge
-    // (operation kind 2); none when nobody can.
+    // from insertConnectionString. producersMerge: the producer merge of operation kind 2;
+    // none when nobody can choose the producers.
     void Run(IProgressView& view, TListData& loader, TSessionHelper& session, TDbConnection& connection,
-             const QString& insertConnectionString, IMergeChooser* chooser = nullptr);
+             const QString& insertConnectionString, INewProducersMerge* producersMerge = nullptr);
 
     // Asks the thread to stop at its next check; it still closes the file.
     void Terminate() { terminated_.store(true); }
@@ -89,7 +89,7 @@ private:
     QString insertConnectionString_;
     QString workingSource_;
     QString bulkFile_;
-    IMergeChooser* chooser_ = nullptr;
+    INewProducersMerge* producersMerge_ = nullptr;
 
     std::unique_ptr<TSourceReader> reader_;
     std::unique_ptr<TInsertQueue> queue_;

@@ -1,13 +1,13 @@
 #include "loading/sessionhelper.h"
 
-#include "app/applog.h"
-#include "app/config.h"
-#include "app/dbconnection.h"
-#include "app/error.h"
-#include "app/operatorprompts.h"
-#include "app/sqltext.h"
-#include "app/startup.h"
-#include "app/utils.h"
+#include "base/appglobals.h"
+#include "base/applog.h"
+#include "base/config.h"
+#include "base/error.h"
+#include "base/operatorprompts.h"
+#include "base/utils.h"
+#include "db/dbconnection.h"
+#include "db/sqltext.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -170,7 +170,7 @@ void TSessionHelper::JoinUploadQueue()
 {
     if (!Config().UseUploadQueue)
         return;
-    const Automatize* automation = App().automation.get();
+    const TRunContext* automation = App().automation.get();
     if (automation && automation->IsValid()) {
         int answer = 0;
         while (answer != id::Yes && OtherLoadsRunning()) {

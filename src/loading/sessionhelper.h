@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/fileidentity.h"
-#include "app/namedlock.h"
+#include "base/fileidentity.h"
+#include "base/namedlock.h"
 
 #include <QString>
 

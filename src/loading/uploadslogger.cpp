@@ -1,11 +1,11 @@
 #include "loading/uploadslogger.h"
 
-#include "app/applog.h"
-#include "app/codepage.h"
-#include "app/error.h"
-#include "app/inifile.h"
-#include "app/namedlock.h"
-#include "app/utils.h"
+#include "base/applog.h"
+#include "base/codepage.h"
+#include "base/error.h"
+#include "base/inifile.h"
+#include "base/namedlock.h"
+#include "base/utils.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -15,6 +15,12 @@ namespace velmar {
 namespace {
 
 const QString kSection = QStringLiteral("upload_log");
+
+std::unique_ptr<TUploadsLogger>& RunLogger()
+{
+    static std::unique_ptr<TUploadsLogger> logger;
+    return logger;
+}
 
 }  // namespace
 
@@ -73,6 +79,16 @@ void TUploadsLogger::Append(const QString& file, const QString& mutexName, const
     QFile out(file);
     if (out.open(QIODevice::WriteOnly | QIODevice::Append))
         out.write(ToCp1251(line) + "\r\n");
+}
+
+TUploadsLogger* UploadsLogger()
+{
+    return RunLogger().get();
+}
+
+void SetUploadsLogger(std::unique_ptr<TUploadsLogger> logger)
+{
+    RunLogger() = std::move(logger);
 }
 
 }  // namespace velmar

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace velmar {
@@ -45,5 +46,9 @@ private:
     QString successMutexName_;
     QString errorMutexName_;
 };
+
+// The upload log of the run, set up at start-up from the ini file; nullptr before that.
+TUploadsLogger* UploadsLogger();
+void SetUploadsLogger(std::unique_ptr<TUploadsLogger> logger);
 
 }  // namespace velmar

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/progressview.h"
+#include "loading/progressview.h"
 
 #include <QString>
 

@@ -1,24 +1,26 @@
-#include "app/applog.h"
-#include "app/dbsession.h"
-#include "app/error.h"
-#include "app/operatorprompts.h"
-#include "app/startup.h"
-#include "app/terminationsignals.h"
-#include "app/ui/automatizeparamscommand.h"
-#include "app/ui/mainform.h"
-#include "app/ui/qtoperatorprompts.h"
-#include "app/ui/selectdbdialog.h"
-#include "app/ui/unattendedrun.h"
-#include "app/version.h"
-#include "catalogue/ui/deliverycommands.h"
-#include "catalogue/ui/listeditcommands.h"
-#include "catalogue/ui/replacerecalccommands.h"
-#include "dictionaries/ui/dictionarycommands.h"
-#include "dictionaries/ui/producerdlg.h"
+#include "automation/automatize.h"
+#include "automation/startup.h"
+#include "base/appglobals.h"
+#include "base/applog.h"
+#include "base/error.h"
+#include "base/operatorprompts.h"
+#include "base/terminationsignals.h"
+#include "base/version.h"
+#include "catalogue/ui/producerdlg.h"
+#include "db/dbsession.h"
+#include "desk/ui/automatizeparamscommand.h"
+#include "desk/ui/deliverycommands.h"
+#include "desk/ui/dictionarycommands.h"
+#include "desk/ui/listeditcommands.h"
+#include "desk/ui/mainform.h"
+#include "desk/ui/replacerecalccommands.h"
+#include "desk/ui/selectdbdialog.h"
+#include "desk/ui/unattendedrun.h"
+#include "desk/ui/viewercommands.h"
 #include "sources/textformatchooser.h"
-#include "viewers/ui/selectloadedpriceform.h"
-#include "viewers/ui/viewercommands.h"
 #include "sources/ui/qttextformatchooser.h"
+#include "viewers/ui/selectloadedpriceform.h"
+#include "widgets/qtoperatorprompts.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -53,7 +55,7 @@ void RunMainWindow()
         mainForm.show();
         QApplication::exec();
     } catch (const std::exception& e) {
-        TMainForm::ShowUnhandledError(e);
+        ShowUnhandledError(e);
     }
     DbSession().CloseSessionAtExit();
 }

@@ -1,6 +1,6 @@
 // velmar-dump: what the loader would read from a supplier file, for people and scripts.
-#include "app/error.h"
-#include "app/startup.h"
+#include "base/appglobals.h"
+#include "base/error.h"
 #include "sources/filedata.h"
 #include "sources/sourcereader.h"
 

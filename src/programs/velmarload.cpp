@@ -1,21 +1,22 @@
 // velmar-load: lists loaded without a screen, for cron jobs and systemd timers.
-#include "app/automatize.h"
-#include "app/config.h"
-#include "app/dbconnection.h"
-#include "app/dbsession.h"
-#include "app/error.h"
-#include "app/operatorprompts.h"
-#include "app/profilelist.h"
-#include "app/startup.h"
-#include "app/terminationsignals.h"
-#include "app/utils.h"
-#include "app/version.h"
-#include "catalogue/progressview.h"
+#include "automation/automatize.h"
+#include "automation/startup.h"
+#include "base/appglobals.h"
+#include "base/config.h"
+#include "base/error.h"
+#include "base/operatorprompts.h"
+#include "base/terminationsignals.h"
+#include "base/utils.h"
+#include "base/version.h"
 #include "columns/stringprocessor.h"
+#include "db/dbconnection.h"
+#include "db/dbsession.h"
 #include "loaders/listkinds.h"
 #include "loading/loadjob.h"
+#include "loading/progressview.h"
 #include "loading/sessionhelper.h"
 #include "programs/terminalprogressview.h"
+#include "site/profilelist.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -197,7 +198,7 @@ struct TRunList {
     QString label;  // "pricelist_id=5", as the summary names it
 };
 
-QList<int> PriceListIds(const Automatize& given)
+QList<int> PriceListIds(const TRunContext& given)
 {
     QList<int> ids;
     for (const int id : given.priceListIds) {
@@ -209,7 +210,7 @@ QList<int> PriceListIds(const Automatize& given)
 
 // With an update list, the one price list given is the list it updates (checked before):
 // the update is loaded in its place.
-QList<TRunList> ListsToLoad(const Automatize& given)
+QList<TRunList> ListsToLoad(const TRunContext& given)
 {
     QList<TRunList> lists;
     if (given.updateListId != 0) {
@@ -378,7 +379,7 @@ int Run(const TOptions& options)
         startup.Finish(false);
         return Summary(QStringLiteral("cannot start: see the messages above"), LoadFailed);
     }
-    Automatize& automation = *App().automation;
+    TRunContext& automation = *App().automation;
     // Nobody is at hand: every question takes the answer an unattended run would give.
     automation.password = *password;
     automation.automaticConfirmation = true;

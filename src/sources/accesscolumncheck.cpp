@@ -1,6 +1,6 @@
 #include "sources/accesscolumncheck.h"
 
-#include "app/applog.h"
+#include "base/applog.h"
 #include "sources/accessreader.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "sources/dbfreader.h"
 
-#include "app/codepage.h"
+#include "base/codepage.h"
 #include "sources/sourcereaderopen.h"
 #include "sources/valuetext.h"
 

@@ -1,10 +1,10 @@
 #include "sources/filedata.h"
 
-#include "app/error.h"
-#include "app/fileidentity.h"
-#include "app/operatorprompts.h"
-#include "app/startup.h"
-#include "app/utils.h"
+#include "base/appglobals.h"
+#include "base/error.h"
+#include "base/fileidentity.h"
+#include "base/operatorprompts.h"
+#include "base/utils.h"
 #include "sources/sourcereader.h"
 #include "sources/sourcereaderopen.h"
 #include "sources/textformat.h"
@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace velmar {
 
@@ -203,6 +205,27 @@ QString TFileData::GetSheetDisplayName(const QString& name)
         display.chop(1);
     display.replace(QLatin1Char('$'), QLatin1Char(' '));
     return display;
+}
+
+TPathParts SplitFilePath(const QString& path)
+{
+    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    if (cut < 0)
+        return {QString(), path};
+    // "/x" and "C:\x" keep their root as the directory.
+    const bool root = cut == 0 || (cut == 2 && path[1] == QLatin1Char(':'));
+    return {path.left(root ? cut + 1 : cut), path.mid(cut + 1)};
+}
+
+int DataFileImage(const QString& fileName, bool isWeb)
+{
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    const QString ext = dot < 0 ? QString() : fileName.mid(dot).toUpper().trimmed();
+    if (ext == QLatin1String(".XLS") || ext == QLatin1String(".XLSX") || ext == QLatin1String(".XLSM"))
+        return 1;
+    if (ext == QLatin1String(".CSV") || ext == QLatin1String(".TXT"))
+        return 2;
+    return isWeb ? 3 : 0;
 }
 
 }  // namespace velmar

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/fileidentity.h"
+#include "base/fileidentity.h"
 
 #include <QDateTime>
 #include <QList>
@@ -68,5 +68,15 @@ private:
     int updatedPricelistId_ = 0;
     mutable TFileIdentity copied_;
 };
+
+// A path of either system split into its directory and its file name.
+struct TPathParts {
+    QString dir;
+    QString name;
+};
+TPathParts SplitFilePath(const QString& path);
+
+// The file kind icon of a data file: 0 Access, 1 Excel, 2 CSV/TXT, 3 web source.
+int DataFileImage(const QString& fileName, bool isWeb);
 
 }  // namespace velmar

@@ -1,6 +1,6 @@
 #include "sources/schemaini.h"
 
-#include "app/codepage.h"
+#include "base/codepage.h"
 
 #include <QFile>
 #include <QSaveFile>

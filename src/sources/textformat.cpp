@@ -1,10 +1,10 @@
 #include "sources/textformat.h"
 
-#include "app/applog.h"
-#include "app/namedlock.h"
-#include "app/programdirs.h"
-#include "app/startup.h"
-#include "app/utils.h"
+#include "base/appglobals.h"
+#include "base/applog.h"
+#include "base/namedlock.h"
+#include "base/programdirs.h"
+#include "base/utils.h"
 #include "sources/sourcereader.h"
 #include "sources/textformatchooser.h"
 

@@ -1,6 +1,6 @@
 #include "sources/unicodereader.h"
 
-#include "app/codepage.h"
+#include "base/codepage.h"
 #include "sources/sourcereader.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "viewers/detailpager.h"
 
-#include "app/sqltext.h"
+#include "db/sqltext.h"
 
 namespace velmar {
 

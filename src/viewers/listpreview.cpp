@@ -1,7 +1,7 @@
 #include "viewers/listpreview.h"
 
-#include "app/dbconnection.h"
-#include "app/sqltext.h"
+#include "db/dbconnection.h"
+#include "db/sqltext.h"
 
 #include <QStringList>
 

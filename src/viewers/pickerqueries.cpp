@@ -1,6 +1,6 @@
 #include "viewers/pickerqueries.h"
 
-#include "app/sqltext.h"
+#include "db/sqltext.h"
 
 namespace velmar {
 

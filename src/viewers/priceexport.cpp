@@ -1,8 +1,8 @@
 #include "viewers/priceexport.h"
 
-#include "app/codepage.h"
-#include "app/error.h"
-#include "app/programdirs.h"
+#include "base/codepage.h"
+#include "base/error.h"
+#include "base/programdirs.h"
 #include "viewers/textcursor.h"
 
 #include <QFile>

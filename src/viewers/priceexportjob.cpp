@@ -1,6 +1,6 @@
 #include "viewers/priceexportjob.h"
 
-#include "app/error.h"
+#include "base/error.h"
 
 namespace velmar {
 

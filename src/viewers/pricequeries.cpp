@@ -1,7 +1,7 @@
 #include "viewers/pricequeries.h"
 
-#include "app/error.h"
-#include "app/sqltext.h"
+#include "base/error.h"
+#include "db/sqltext.h"
 
 namespace velmar {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "catalogue/progressview.h"
 #include "catalogue/replacerecalcthread.h"
+#include "loading/progressview.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

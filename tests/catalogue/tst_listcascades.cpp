@@ -1,9 +1,9 @@
 // Deleting data files and lists with or without the rows loaded from them, the guard of
 // attached price lists, and the discount-group rates typed by the operator.
-#include "app/dataset.h"
 #include "catalogue/discountrates.h"
 #include "catalogue/numberornull.h"
 #include "catalogue/recorddeletion.h"
+#include "db/dataset.h"
 #include "deliveryfixture.h"
 #include "recordingprompts.h"
 

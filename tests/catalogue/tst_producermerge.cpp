@@ -1,10 +1,10 @@
-#include "app/config.h"
+#include "base/config.h"
 #include "catalogue/mergechooser.h"
 #include "catalogue/mergelists.h"
 #include "catalogue/mergenewproducers.h"
 #include "catalogue/producermerge.h"
 #include "catalogue/producermergelock.h"
-#include "catalogue/progressview.h"
+#include "loading/progressview.h"
 #include "mergefixture.h"
 #include "recordingprompts.h"
 

@@ -1,9 +1,9 @@
 // Providers and the shop's customer record that mirrors each of them: saving writes both or
 // neither, deleting removes both unless shop documents name the customer.
-#include "app/dataset.h"
-#include "app/editrecordindialog.h"
 #include "catalogue/providercustomer.h"
 #include "catalogue/statestyle.h"
+#include "db/dataset.h"
+#include "db/editrecordindialog.h"
 #include "deliveryfixture.h"
 #include "recordingprompts.h"
 

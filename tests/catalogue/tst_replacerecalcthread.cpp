@@ -1,9 +1,9 @@
 // The numbering driver with scripted templates in a temporary program directory: which
 // template runs when, with what substituted, and what a failure leaves behind.
-#include "app/dbsession.h"
-#include "catalogue/progressview.h"
 #include "catalogue/replacerecalclock.h"
 #include "catalogue/replacerecalcthread.h"
+#include "db/dbsession.h"
+#include "loading/progressview.h"
 #include "mergefixture.h"
 #include "recalcrun.h"
 #include "recordingprompts.h"

@@ -1,7 +1,7 @@
 // The shipped numbering templates, read as the driver reads them: nothing in them may end
 // the run's transaction, and the two repeated steps are one statement each.
-#include "app/dbconnection.h"
 #include "catalogue/replacerecalcthread.h"
+#include "db/dbconnection.h"
 
 #include <QDir>
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 // The shipped numbering templates, run by the driver on small graphs of replacements.
-#include "app/dbsession.h"
-#include "catalogue/progressview.h"
 #include "catalogue/replacerecalcthread.h"
+#include "db/dbsession.h"
+#include "loading/progressview.h"
 #include "mergefixture.h"
 #include "recalcrun.h"
 #include "recordingprompts.h"

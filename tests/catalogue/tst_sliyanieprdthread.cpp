@@ -1,7 +1,7 @@
-#include "app/dbsession.h"
 #include "catalogue/producermergelock.h"
-#include "catalogue/progressview.h"
 #include "catalogue/sliyanieprdthread.h"
+#include "db/dbsession.h"
+#include "loading/progressview.h"
 #include "mergefixture.h"
 #include "recordingprompts.h"
 

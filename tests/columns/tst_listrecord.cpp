@@ -1,5 +1,5 @@
-#include "app/dbconnection.h"
 #include "columns/listrecord.h"
+#include "db/dbconnection.h"
 #include "testdatabase.h"
 
 #include <QTest>

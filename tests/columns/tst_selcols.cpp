@@ -1,10 +1,10 @@
-#include "app/applog.h"
-#include "app/codepage.h"
-#include "app/dbconnection.h"
-#include "app/operatorprompts.h"
+#include "base/applog.h"
+#include "base/codepage.h"
+#include "base/operatorprompts.h"
 #include "columns/listrecord.h"
 #include "columns/selcolclrest.h"
 #include "columns/selcols.h"
+#include "db/dbconnection.h"
 #include "testdatabase.h"
 
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "app/codepage.h"
+#include "base/codepage.h"
 #include "columns/stringprocessor.h"
 
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/applog.h"
-#include "app/dbconnection.h"
-#include "app/sqltext.h"
+#include "base/applog.h"
+#include "db/dbconnection.h"
+#include "db/sqltext.h"
 #include "testdatabase.h"
 
 #include <QFile>

@@ -1,8 +1,8 @@
 // The currency rounding list, the currency sign and preview, and the number fields of the
 // dictionaries' record dialogs.
-#include "app/error.h"
+#include "base/error.h"
+#include "db/dictionarynumber.h"
 #include "dictionaries/currencyrounding.h"
-#include "dictionaries/dictionarynumber.h"
 
 #include <QTest>
 

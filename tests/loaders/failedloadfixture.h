@@ -3,9 +3,9 @@
 // What the failed-load tests share: loaders that fail at a chosen step, a quiet progress
 // view, the session the loads run on, and the state of every table to compare.
 
-#include "app/dbsession.h"
-#include "catalogue/progressview.h"
-#include "loaders/servops.h"
+#include "db/dbsession.h"
+#include "loading/progressview.h"
+#include "loading/servops.h"
 #include "testdatabase.h"
 
 #include <QMap>

@@ -3,9 +3,9 @@
 // What the loader tests do by hand of a load: rows into the work table, the merge in one
 // transaction, and the results and statements as comparable texts.
 
-#include "app/dbconnection.h"
-#include "loaders/servops.h"
+#include "db/dbconnection.h"
 #include "loading/listdata.h"
+#include "loading/servops.h"
 #include "memorycursor.h"
 
 #include <QStringList>

@@ -1,17 +1,17 @@
 // A price load that fails at any step of its merge, or that the operator cancels at the
 // end, leaves every table of both databases as it was (the list's old positions with them);
 // the next load finishes the same list. The price checks stop a bad file.
-#include "app/applog.h"
-#include "app/automatize.h"
-#include "app/config.h"
-#include "app/dbsession.h"
-#include "app/startup.h"
-#include "catalogue/progressview.h"
+#include "automation/automatize.h"
+#include "base/appglobals.h"
+#include "base/applog.h"
+#include "base/config.h"
 #include "columns/listrecord.h"
+#include "db/dbsession.h"
 #include "loaders/listkinds.h"
 #include "loaders/pricelistdata.h"
 #include "loaders/updpricelistdata.h"
 #include "loading/loadjob.h"
+#include "loading/progressview.h"
 #include "loading/sessionhelper.h"
 #include "failedloadfixture.h"
 #include "recordingprompts.h"

@@ -1,7 +1,7 @@
 // Attaching a loaded price list to a provider: the attachment and a 0 % rate per producer
 // and discount group of the list's last load, written together or not at all.
-#include "loaders/priceattachment.h"
 #include "../catalogue/deliveryfixture.h"
+#include "loaders/priceattachment.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "app/dbconnection.h"
+#include "db/dbconnection.h"
 #include "loading/insertdatathread.h"
 #include "loading/insertqueue.h"
 #include "loading/sessionhelper.h"

@@ -1,16 +1,17 @@
-#include "app/applog.h"
-#include "app/automatize.h"
-#include "app/codepage.h"
-#include "app/config.h"
-#include "app/dbsession.h"
-#include "app/inifile.h"
-#include "app/startup.h"
+#include "automation/automatize.h"
+#include "base/appglobals.h"
+#include "base/applog.h"
+#include "base/codepage.h"
+#include "base/config.h"
+#include "base/inifile.h"
 #include "catalogue/mergechooser.h"
-#include "catalogue/progressview.h"
+#include "catalogue/mergenewproducers.h"
 #include "columns/listrecord.h"
+#include "db/dbsession.h"
 #include "loading/listdata.h"
 #include "loading/loadjob.h"
 #include "loading/loadthread.h"
+#include "loading/progressview.h"
 #include "loading/sessionhelper.h"
 #include "loading/uploadslogger.h"
 #include "recordingprompts.h"
@@ -347,7 +348,7 @@ private Q_SLOTS:
         db_.reset();
         files_.reset();
         App().automation.reset();
-        App().uploadsLogger.reset();
+        SetUploadsLogger(nullptr);
     }
 
     void loadsAndRecordsTheOutcome()
@@ -363,7 +364,7 @@ private Q_SLOTS:
         ini.close();
         IniFile settings;
         QVERIFY(settings.Load(ini.fileName()));
-        App().uploadsLogger = std::make_unique<TUploadsLogger>(settings);
+        SetUploadsLogger(std::make_unique<TUploadsLogger>(settings));
 
         Register(CsvRows(5));
         auto job = MakeJob();
@@ -397,7 +398,7 @@ private Q_SLOTS:
         QCOMPARE(prompts_->boxes.first().caption, QStringLiteral("Внимание"));
         QVERIFY(prompts_->boxes.first().text.endsWith(QStringLiteral("Режим обновления Номенклатуры: все\n")));
         QCOMPARE(prompts_->boxes.last().caption, QStringLiteral("Завершение загрузки"));
-        App().uploadsLogger.reset();
+        SetUploadsLogger(nullptr);
     }
 
     // Each batch records the rows consumed with it: one log line per batch. INSERTs take
@@ -930,8 +931,9 @@ private Q_SLOTS:
                 (answerContinue ? v.ContinueRequested : v.CancelRequested) = true;
             };
         };
+        TNewProducersMerge merge(&chooser);
         auto job = MakeJob();
-        job->SetMergeChooser(&chooser);
+        job->SetProducersMerge(&merge);
         QCOMPARE(int(Load(job.get())), outcome);
         QCOMPARE(chooser.offers.load(), unattended ? 0 : 1);
         QCOMPARE(log_->mergePages.load(), unattended ? 0 : 1);

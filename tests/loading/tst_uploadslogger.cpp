@@ -1,5 +1,5 @@
-#include "app/codepage.h"
-#include "app/inifile.h"
+#include "base/codepage.h"
+#include "base/inifile.h"
 #include "loading/uploadslogger.h"
 
 #include <QDir>

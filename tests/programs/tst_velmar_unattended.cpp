@@ -1,7 +1,7 @@
 // The desktop program started by a scheduler: the real program, offscreen, choosing its
 // profile, logging in at the local authorization site and loading the lists of its
 // parameters one after the other, then ending by itself.
-#include "app/dbconnection.h"
+#include "db/dbconnection.h"
 #include "authsiteprocess.h"
 #include "testdatabase.h"
 

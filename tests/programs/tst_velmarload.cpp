@@ -1,8 +1,8 @@
 // velmar-load end to end: the real program against the private server, logging in at the
 // local authorization site, loading the committed nomenclature fixtures.
-#include "app/automatizescript.h"
-#include "app/config.h"
-#include "app/dbconnection.h"
+#include "automation/automatizescript.h"
+#include "base/config.h"
+#include "db/dbconnection.h"
 #include "authsiteprocess.h"
 #include "testdatabase.h"
 

@@ -3,7 +3,7 @@
 // What the reader tests share: fixture paths, files written on the spot, and recording
 // stand-ins for the operator.
 
-#include "app/operatorprompts.h"
+#include "base/operatorprompts.h"
 #include "sources/sourcereader.h"
 #include "sources/textformatchooser.h"
 

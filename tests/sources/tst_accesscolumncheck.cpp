@@ -1,7 +1,7 @@
 #include "accessfixture.h"
 
-#include "app/applog.h"
-#include "app/codepage.h"
+#include "base/applog.h"
+#include "base/codepage.h"
 #include "sources/accesscolumncheck.h"
 #include "sources/accessreader.h"
 

@@ -1,8 +1,8 @@
 #include "pricesfixture.h"
 #include "sourcetestsupport.h"
-#include "app/codepage.h"
-#include "app/startup.h"
-#include "app/utils.h"
+#include "base/appglobals.h"
+#include "base/codepage.h"
+#include "base/utils.h"
 #include "sources/filedata.h"
 #include "sources/sourcereaderopen.h"
 
@@ -369,6 +369,33 @@ private Q_SLOTS:
         QVERIFY(prompts.boxes[0].text.startsWith(QStringLiteral(
             "Не могу открыть файл исходного прайс-листа!\nПроверьте путь к файлу и заново выберите таблицу.\n\nФайл \"")));
         QCOMPARE(prompts.boxes[0].flags & mb::IconMask, mb::IconWarning);
+    }
+
+    void paths_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("dir");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("image");
+        QTest::newRow("linux") << "/srv/PRICES/ABC.XLSX" << "/srv/PRICES" << "ABC.XLSX" << 1;
+        QTest::newRow("windows") << "C:\\PRICES\\ABC.XLSX" << "C:\\PRICES" << "ABC.XLSX" << 1;
+        QTest::newRow("drive root") << "C:\\a.csv" << "C:\\" << "a.csv" << 2;
+        QTest::newRow("root") << "/price.txt " << "/" << "price.txt " << 2;
+        QTest::newRow("no directory") << "base.mdb" << "" << "base.mdb" << 0;
+        QTest::newRow("macro workbook") << "/x/y.xlsm" << "/x" << "y.xlsm" << 1;
+    }
+    void paths()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, dir);
+        QFETCH(QString, name);
+        QFETCH(int, image);
+        const TPathParts parts = SplitFilePath(path);
+        QCOMPARE(parts.dir, dir);
+        QCOMPARE(parts.name, name);
+        QCOMPARE(DataFileImage(path, false), image);
+        // Only a file of no known kind shows the web icon.
+        QCOMPARE(DataFileImage(path, true), image == 0 ? 3 : image);
     }
 };
 

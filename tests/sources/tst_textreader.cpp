@@ -1,6 +1,6 @@
 #include "pricesfixture.h"
 #include "sourcetestsupport.h"
-#include "app/codepage.h"
+#include "base/codepage.h"
 #include "sources/textreader.h"
 
 #include <QTemporaryDir>

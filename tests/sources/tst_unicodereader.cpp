@@ -1,5 +1,5 @@
 #include "sourcetestsupport.h"
-#include "app/codepage.h"
+#include "base/codepage.h"
 #include "sources/sourcereader.h"
 #include "sources/unicodereader.h"
 

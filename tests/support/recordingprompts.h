@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/operatorprompts.h"
+#include "base/operatorprompts.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/dbsession.h"
-#include "app/operatorprompts.h"
+#include "base/operatorprompts.h"
+#include "db/dbsession.h"
 #include "testdatabase.h"
 
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/odbcconnection.h"
+#include "db/odbcconnection.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 // The export of prices on the private server: the filled template and its log, the
 // file's bytes, an empty result, failing statements that leave an older file alone, and
 // the export in its thread.
-#include "app/codepage.h"
-#include "app/odbcconnection.h"
+#include "base/codepage.h"
+#include "db/odbcconnection.h"
 #include "viewers/priceexport.h"
 #include "viewers/priceexportjob.h"
 #include "viewers/textcursor.h"

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/applog.h"
-#include "app/codepage.h"
-#include "app/dataset.h"
-#include "app/dbconnection.h"
-#include "app/sqltext.h"
+#include "base/applog.h"
+#include "base/codepage.h"
+#include "db/dataset.h"
+#include "db/dbconnection.h"
+#include "db/sqltext.h"
 #include "testdatabase.h"
 
 #include <QFile>

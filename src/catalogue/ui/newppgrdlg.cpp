@@ -1,10 +1,10 @@
 #include "catalogue/ui/newppgrdlg.h"
 
-#include "app/dataset.h"
-#include "app/error.h"
-#include "app/operatorprompts.h"
-#include "app/ui/windowplacement.h"
+#include "base/error.h"
+#include "base/operatorprompts.h"
 #include "catalogue/discountrates.h"
+#include "db/dataset.h"
+#include "widgets/windowplacement.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

@@ -1,6 +1,6 @@
 #include "catalogue/ui/producerpickdialog.h"
 
-#include "app/dbconnection.h"
+#include "db/dbconnection.h"
 
 #include <QDialogButtonBox>
 #include <QListWidget>

@@ -1,7 +1,7 @@
 #include "catalogue/ui/startproducermerge.h"
 
 #include "catalogue/sliyanieprdthread.h"
-#include "catalogue/ui/progresswindow.h"
+#include "loading/ui/progresswindow.h"
 
 #include <QCoreApplication>
 

@@ -1,7 +1,7 @@
 #include "catalogue/ui/startreplacerecalc.h"
 
 #include "catalogue/replacerecalcthread.h"
-#include "catalogue/ui/progresswindow.h"
+#include "loading/ui/progresswindow.h"
 
 #include <QCoreApplication>
 

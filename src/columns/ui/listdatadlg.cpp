@@ -1,15 +1,15 @@
 #include "columns/ui/listdatadlg.h"
 
-#include "app/dbconnection.h"
-#include "app/error.h"
-#include "app/operatorprompts.h"
-#include "app/ui/dialogbuttons.h"
-#include "app/ui/windowplacement.h"
+#include "base/error.h"
+#include "base/operatorprompts.h"
 #include "columns/listrecord.h"
 #include "columns/selcols.h"
 #include "columns/ui/newprecoldlg.h"
+#include "db/dbconnection.h"
 #include "loading/listdata.h"
 #include "sources/sourcereader.h"
+#include "widgets/dialogbuttons.h"
+#include "widgets/windowplacement.h"
 
 #include <QAbstractTableModel>
 #include <QAction>

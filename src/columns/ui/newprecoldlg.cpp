@@ -1,12 +1,12 @@
 #include "columns/ui/newprecoldlg.h"
 
-#include "app/error.h"
-#include "app/operatorprompts.h"
-#include "app/ui/dialogbuttons.h"
-#include "app/ui/windowplacement.h"
+#include "base/error.h"
+#include "base/operatorprompts.h"
+#include "catalogue/ui/producerdlg.h"
 #include "columns/selcols.h"
-#include "dictionaries/ui/producerdlg.h"
 #include "loading/listdata.h"
+#include "widgets/dialogbuttons.h"
+#include "widgets/windowplacement.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -1,12 +1,12 @@
 #include "dictionaries/ui/basespravdlg.h"
 
-#include "app/dataset.h"
-#include "app/error.h"
-#include "app/operatorprompts.h"
-#include "app/ui/datasetmodel.h"
-#include "app/ui/windowplacement.h"
+#include "base/error.h"
+#include "base/operatorprompts.h"
+#include "db/dataset.h"
 #include "dictionaries/dictionaryrules.h"
 #include "dictionaries/ui/newform.h"
+#include "widgets/datasetmodel.h"
+#include "widgets/windowplacement.h"
 
 #include <QAction>
 #include <QEvent>

@@ -1,10 +1,10 @@
 #include "dictionaries/ui/categoryclientdlg.h"
 
-#include "app/dataset.h"
-#include "app/error.h"
-#include "app/operatorprompts.h"
-#include "app/ui/datasetmodel.h"
+#include "base/error.h"
+#include "base/operatorprompts.h"
+#include "db/dataset.h"
 #include "dictionaries/dictionaryrules.h"
+#include "widgets/datasetmodel.h"
 
 #include <QAction>
 #include <QLineEdit>

@@ -1,8 +1,8 @@
 #include "dictionaries/ui/currencydlg.h"
 
-#include "app/dataset.h"
-#include "app/ui/datasetmodel.h"
+#include "db/dataset.h"
 #include "dictionaries/currencyrounding.h"
+#include "widgets/datasetmodel.h"
 
 #include <QComboBox>
 #include <QFormLayout>

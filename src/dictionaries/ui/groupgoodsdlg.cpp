@@ -1,9 +1,9 @@
 #include "dictionaries/ui/groupgoodsdlg.h"
 
-#include "app/dataset.h"
-#include "app/ui/datasetmodel.h"
+#include "db/dataset.h"
 #include "dictionaries/dictionaryrules.h"
 #include "dictionaries/ui/markupdlg.h"
+#include "widgets/datasetmodel.h"
 
 namespace velmar {
 

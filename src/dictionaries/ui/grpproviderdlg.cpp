@@ -1,8 +1,8 @@
 #include "dictionaries/ui/grpproviderdlg.h"
 
-#include "app/dataset.h"
-#include "app/ui/datasetmodel.h"
+#include "db/dataset.h"
 #include "dictionaries/dictionaryrules.h"
+#include "widgets/datasetmodel.h"
 
 namespace velmar {
 

@@ -1,9 +1,9 @@
 #include "dictionaries/ui/newform.h"
 
-#include "app/dataset.h"
-#include "app/error.h"
-#include "app/operatorprompts.h"
-#include "app/ui/windowplacement.h"
+#include "base/error.h"
+#include "base/operatorprompts.h"
+#include "db/dataset.h"
+#include "widgets/windowplacement.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

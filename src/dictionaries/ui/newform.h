@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dictionaries/dictionarynumber.h"
+#include "db/dictionarynumber.h"
 
 #include <QDialog>
 

@@ -1,12 +1,12 @@
 #include "loaders/ui/newdetailfiledlg.h"
 
-#include "app/dataset.h"
-#include "app/dbconnection.h"
-#include "app/error.h"
-#include "app/operatorprompts.h"
-#include "app/sqltext.h"
-#include "app/ui/dialogbuttons.h"
-#include "app/ui/windowplacement.h"
+#include "base/error.h"
+#include "base/operatorprompts.h"
+#include "db/dataset.h"
+#include "db/dbconnection.h"
+#include "db/sqltext.h"
+#include "widgets/dialogbuttons.h"
+#include "widgets/windowplacement.h"
 
 #include <QCheckBox>
 #include <QComboBox>

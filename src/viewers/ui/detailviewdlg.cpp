@@ -1,10 +1,10 @@
 #include "viewers/ui/detailviewdlg.h"
 
-#include "app/dataset.h"
-#include "app/error.h"
-#include "app/operatorprompts.h"
-#include "app/ui/datasetmodel.h"
-#include "app/ui/windowplacement.h"
+#include "base/error.h"
+#include "base/operatorprompts.h"
+#include "db/dataset.h"
+#include "widgets/datasetmodel.h"
+#include "widgets/windowplacement.h"
 
 #include <QHeaderView>
 #include <QLabel>

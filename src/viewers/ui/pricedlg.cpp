@@ -1,11 +1,11 @@
 #include "viewers/ui/pricedlg.h"
 
-#include "app/dataset.h"
-#include "app/dbconnection.h"
-#include "app/error.h"
-#include "app/operatorprompts.h"
-#include "app/ui/datasetmodel.h"
+#include "base/error.h"
+#include "base/operatorprompts.h"
+#include "db/dataset.h"
+#include "db/dbconnection.h"
 #include "loading/loadjob.h"
+#include "widgets/datasetmodel.h"
 
 #include <QAction>
 #include <QGridLayout>

@@ -1,10 +1,10 @@
 #include "viewers/ui/priceexportcommand.h"
 
-#include "app/dbsession.h"
-#include "app/error.h"
-#include "app/operatorprompts.h"
-#include "app/ui/statusform.h"
+#include "base/error.h"
+#include "base/operatorprompts.h"
+#include "db/dbsession.h"
 #include "viewers/ui/selectproviderform.h"
+#include "widgets/statusform.h"
 
 #include <QFileDialog>
 

@@ -1,16 +1,16 @@
 #include "viewers/ui/selectloadedpriceform.h"
 
-#include "app/config.h"
-#include "app/dataset.h"
-#include "app/dbsession.h"
-#include "app/error.h"
-#include "app/maindata.h"
-#include "app/operatorprompts.h"
-#include "app/ui/datasetmodel.h"
-#include "app/ui/filetreeview.h"
-#include "app/ui/windowplacement.h"
+#include "base/config.h"
+#include "base/error.h"
+#include "base/operatorprompts.h"
+#include "db/dataset.h"
+#include "db/dbsession.h"
+#include "sources/filedata.h"
 #include "viewers/filepresence.h"
 #include "viewers/pickerqueries.h"
+#include "widgets/datasetmodel.h"
+#include "widgets/filetreeview.h"
+#include "widgets/windowplacement.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -1,12 +1,12 @@
 #include "viewers/ui/selectproviderform.h"
 
-#include "app/dataset.h"
-#include "app/dbconnection.h"
-#include "app/error.h"
-#include "app/operatorprompts.h"
-#include "app/ui/datasetmodel.h"
-#include "app/ui/windowplacement.h"
+#include "base/error.h"
+#include "base/operatorprompts.h"
+#include "db/dataset.h"
+#include "db/dbconnection.h"
 #include "viewers/pickerqueries.h"
+#include "widgets/datasetmodel.h"
+#include "widgets/windowplacement.h"
 
 #include <QComboBox>
 #include <QGridLayout>

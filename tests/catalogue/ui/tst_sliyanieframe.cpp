@@ -1,11 +1,11 @@
+#include "../mergefixture.h"
 #include "catalogue/mergenewproducers.h"
 #include "catalogue/sliyanieprdthread.h"
-#include "catalogue/ui/progresswindow.h"
 #include "catalogue/ui/sliyanieframe.h"
 #include "catalogue/ui/sliyanieprddlg.h"
 #include "catalogue/ui/startproducermerge.h"
-#include "loaders/servops.h"
-#include "../mergefixture.h"
+#include "loading/servops.h"
+#include "loading/ui/progresswindow.h"
 #include "recordingprompts.h"
 
 #include <QApplication>

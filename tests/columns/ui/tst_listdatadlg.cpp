@@ -1,16 +1,16 @@
-#include "app/dbsession.h"
-#include "app/sqltext.h"
 #include "columns/listrecord.h"
 #include "columns/selcols.h"
 #include "columns/ui/detaillistdatadlg.h"
 #include "columns/ui/listdatadlg.h"
 #include "columns/ui/newprecoldlg.h"
+#include "db/dbsession.h"
+#include "db/sqltext.h"
 #include "loaders/listkinds.h"
 #include "loaders/pricelistdata.h"
 #include "loading/loadjob.h"
 #include "sources/filedata.h"
-#include "../../app/ui/desktest.h"
-#include "../../dictionaries/ui/modal.h"
+#include "desktest.h"
+#include "modal.h"
 
 #include <QAction>
 #include <QFile>

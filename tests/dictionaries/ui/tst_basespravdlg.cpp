@@ -1,10 +1,10 @@
 // The dictionary framework, shown through small dictionaries on the private server: the
 // failing open, pick mode, the commands and their keys, editing and deleting.
-#include "app/dataset.h"
+#include "../dictfixture.h"
+#include "catalogue/ui/producerdlg.h"
+#include "db/dataset.h"
 #include "dictionaries/ui/grpproviderdlg.h"
 #include "dictionaries/ui/markupdlg.h"
-#include "dictionaries/ui/producerdlg.h"
-#include "../dictfixture.h"
 #include "modal.h"
 #include "recordingprompts.h"
 

@@ -1,14 +1,14 @@
 // The six small dictionaries on the private server: their lists and record dialogs, the
 // currency rounding, the guarded deletes, the client categories' defaults and amounts.
-#include "app/dataset.h"
-#include "app/ui/datasetmodel.h"
+#include "../dictfixture.h"
+#include "db/dataset.h"
 #include "dictionaries/ui/categoryclientdlg.h"
 #include "dictionaries/ui/currencydlg.h"
 #include "dictionaries/ui/dlvconddlg.h"
 #include "dictionaries/ui/groupgoodsdlg.h"
 #include "dictionaries/ui/grpproviderdlg.h"
 #include "dictionaries/ui/markupdlg.h"
-#include "../dictfixture.h"
+#include "widgets/datasetmodel.h"
 #include "modal.h"
 #include "recordingprompts.h"
 

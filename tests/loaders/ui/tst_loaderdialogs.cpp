@@ -1,15 +1,15 @@
-#include "app/dataset.h"
-#include "app/sqltext.h"
 #include "columns/listrecord.h"
 #include "columns/selcols.h"
+#include "db/dataset.h"
+#include "db/sqltext.h"
 #include "loaders/listkinds.h"
 #include "loaders/pricelistdata.h"
 #include "loaders/ui/newdetailfiledlg.h"
 #include "loaders/ui/pricelistdatadlg.h"
 #include "loading/loadjob.h"
 #include "sources/filedata.h"
-#include "../../app/ui/desktest.h"
-#include "../../dictionaries/ui/modal.h"
+#include "desktest.h"
+#include "modal.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

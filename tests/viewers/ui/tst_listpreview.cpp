@@ -1,9 +1,9 @@
 // The preview of a loaded list for each kind, and the parts viewer's pages and filters,
 // on the private server.
-#include "app/dataset.h"
+#include "../viewerfixture.h"
+#include "db/dataset.h"
 #include "viewers/ui/detailviewdlg.h"
 #include "viewers/ui/detailviewform.h"
-#include "../viewerfixture.h"
 #include "modal.h"
 #include "recordingprompts.h"
 

@@ -1,12 +1,12 @@
 // The two pickers on the private server: the loaded price list (owner rules, choosing,
 // missing files) and the export's providers, currency, category and stock.
-#include "app/config.h"
-#include "app/dataset.h"
-#include "app/dbsession.h"
+#include "../viewerfixture.h"
+#include "base/config.h"
+#include "db/dataset.h"
+#include "db/dbsession.h"
 #include "viewers/filepresence.h"
 #include "viewers/ui/selectloadedpriceform.h"
 #include "viewers/ui/selectproviderform.h"
-#include "../viewerfixture.h"
 #include "modal.h"
 #include "recordingprompts.h"
 

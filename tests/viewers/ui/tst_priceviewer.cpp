@@ -1,9 +1,9 @@
 // The price viewer on the private server: paging, the filter line, clearing a list's rows,
 // the caption, and rows of a load that is not committed yet.
-#include "app/dataset.h"
+#include "../viewerfixture.h"
+#include "db/dataset.h"
 #include "loading/loadjob.h"
 #include "viewers/ui/pricedlg.h"
-#include "../viewerfixture.h"
 #include "modal.h"
 #include "recordingprompts.h"
 

@@ -1,0 +1,43 @@
+#include "base/fileidentity.h"
+
+#include <QFileInfo>
+#include <QStringList>
+
+namespace velmar {
+
+TFileIdentity TFileIdentity::OfFile(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return {};
+    return {info.size(), info.lastModified().toMSecsSinceEpoch(), QString()};
+}
+
+QString TFileIdentity::Difference(const TFileIdentity& other) const
+{
+    QStringList what;
+    if (size != other.size)
+        what << QStringLiteral("размер");
+    if (modifiedMs != other.modifiedMs)
+        what << QStringLiteral("время изменения");
+    if (!hash.isEmpty() && !other.hash.isEmpty() && hash != other.hash)
+        what << QStringLiteral("содержимое");
+    return what.join(QStringLiteral(", "));
+}
+
+void TFileIdentityBuilder::AddFile(const QString& path)
+{
+    const QFileInfo info(path);
+    size_ += info.size();
+    modifiedMs_ = qMax(modifiedMs_, info.lastModified().toMSecsSinceEpoch());
+    any_ = true;
+}
+
+TFileIdentity TFileIdentityBuilder::Result() const
+{
+    if (!any_)
+        return {};
+    return {size_, modifiedMs_, QString::fromLatin1(hash_.result().toHex())};
+}
+
+}  // namespace velmar
