@@ -27,6 +27,7 @@ public:
     int AddServOps() override;
     QString GetListTableName() const override;
     QString GetClassName() const override;
+    bool ReplacesOwnPositions() const override { return true; }
     QString GetTemplatesDir() const override;
 
     // The mode and which columns the mapping offers (Hidden) and requires for it.

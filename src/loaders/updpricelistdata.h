@@ -18,6 +18,7 @@ public:
     int AddServOps() override;
     int GetListId(bool forUpdate) const override;
     QString GetClassName() const override;
+    bool ReplacesOwnPositions() const override { return false; }
     bool HasLoadedFileDate() const override;
 
 private:

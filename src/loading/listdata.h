@@ -93,6 +93,9 @@ public:
     QStringList InsertColumnDivisors() const;
     bool CountDistinctCheck(TDbConnection& connection, const TSelCol* a, const TSelCol* b) const;
 
+    // The list replaces positions of its own (a price list): the load counts them and checks
+    // the file's prices against the stored ones. Updates and the other kinds do not.
+    virtual bool ReplacesOwnPositions() const { return false; }
     // The checks of the load, on the main connection.
     qint64 CountPriceRawPositions(TDbConnection& connection) const;
     qint64 CountLoadedPositions(TDbConnection& connection) const;

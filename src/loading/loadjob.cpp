@@ -322,7 +322,7 @@ bool TLoadJob::ConfirmSave()
     QString text = QStringLiteral(
         "Загрузка прошла успешно.\r\n\r\nЧтобы посмотреть, что загрузилось, нажмите \"Показать\".\r\nДля сохранения "
         "результатов загрузки в базе данных нажмите \"Сохранить\".\r\nДля отмены загрузки нажмите \"Отмена\".");
-    const bool counted = Config().ShowPricePosCountDiff && loader_->GetClassName() == QLatin1String("TPricelistData");
+    const bool counted = Config().ShowPricePosCountDiff && loader_->ReplacesOwnPositions();
     if (confirmer_)
         return confirmer_({text, counted ? thread_->PositionLine() : QString(), unattended, kind_.table, listId_});
     if (counted)

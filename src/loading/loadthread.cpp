@@ -425,8 +425,7 @@ bool TPricelistLoadThread::AskToContinue(const QString& message)
 
 void TPricelistLoadThread::CheckPrices()
 {
-    // Price updates and the other kinds have no stored prices of their own to compare with.
-    if (Terminated() || loader_->GetClassName() != QLatin1String("TPricelistData"))
+    if (Terminated() || !loader_->ReplacesOwnPositions())
         return;
     const TConfig& config = Config();
     const qint64 inPriceRaw = loader_->CountPriceRawPositions(*connection_);

@@ -75,7 +75,7 @@ public:
         return int(ServOps.Count());
     }
     QString GetListTableName() const override { return QStringLiteral("detaillist"); }
-    QString GetClassName() const override { return className; }
+    bool ReplacesOwnPositions() const override { return priceList; }
     bool HasLoadedFileDate() const override { return true; }
     bool IsProducerCountSuspicious(TDbConnection&) override { return suspicious; }
 
@@ -94,7 +94,7 @@ public:
     inline static QString tableExtra;
     // Run before the merge ("%T" is the work table).
     inline static QList<TServOp> extraOps;
-    inline static QString className = QStringLiteral("TListData");
+    inline static bool priceList = false;  // checked as a price list
     inline static bool suspicious = false;
     // The file column of a weight in grams, stored in kilograms; none by default.
     inline static QString weightColumn;
@@ -330,7 +330,7 @@ private Q_SLOTS:
         Config() = TConfig();
         TestList::tableExtra.clear();
         TestList::extraOps.clear();
-        TestList::className = QStringLiteral("TListData");
+        TestList::priceList = false;
         TestList::suspicious = false;
         TestList::weightColumn.clear();
         TestList::fileColumns = {QStringLiteral("CODE"), QStringLiteral("PRODUCER"), QStringLiteral("NAME"),
@@ -877,7 +877,7 @@ private Q_SLOTS:
         QFETCH(bool, asked);
         QFETCH(int, outcome);
         Config().PriceIncorrectDataMaxPercent = limit;
-        TestList::className = QStringLiteral("TPricelistData");
+        TestList::priceList = true;
         QByteArray csv = "CODE;PRODUCER;NAME;PRICE\r\nA1;X;a;1\r\nA2;X;b;\r\nA3;X;c;2\r\nA4;X;d;\r\n";
         Register(csv);
         prompts_->answers = {id::Ok};  // the start question
