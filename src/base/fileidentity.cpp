@@ -1,16 +1,20 @@
 #include "base/fileidentity.h"
 
 #include <QFileInfo>
-#include <QStringList>
 
 namespace velmar {
 
-TFileIdentity TFileIdentity::OfFile(const QString& path)
+TFileIdentity TFileIdentity::OfFiles(const QStringList& paths)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
-        return {};
-    return {info.size(), info.lastModified().toMSecsSinceEpoch(), QString()};
+    TFileIdentityBuilder parts;
+    for (const QString& path : paths) {
+        if (!QFileInfo::exists(path))
+            return {};
+        parts.AddFile(path);
+    }
+    TFileIdentity now = parts.Result();
+    now.hash.clear();
+    return now;
 }
 
 QString TFileIdentity::Difference(const TFileIdentity& other) const

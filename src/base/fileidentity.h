@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QString>
+#include <QStringList>
 
 namespace velmar {
 
@@ -15,8 +16,9 @@ struct TFileIdentity {
     bool IsKnown() const { return size >= 0; }
     bool operator==(const TFileIdentity&) const = default;
 
-    // Size and time as the file has them now; the bytes are not read (no hash).
-    static TFileIdentity OfFile(const QString& path);
+    // Size and time of a file read in parts (a table and its memo files), as the parts
+    // have them now; the bytes are not read (no hash). Unknown when a part is missing.
+    static TFileIdentity OfFiles(const QStringList& paths);
     // What of the two differs, for the log: "размер", "время изменения", "содержимое";
     // empty when size and time agree and either hash is unknown or both agree.
     QString Difference(const TFileIdentity& other) const;

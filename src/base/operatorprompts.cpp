@@ -32,8 +32,7 @@ bool IOperatorPrompts::AskLogin(QString* user, QString* password)
     const TRunContext* automation = App().automation.get();
     if (!automation || !automation->HasConnection())
         return false;
-    const auto given = [](const QString& v) { return !v.isEmpty() && v != QLatin1String("0"); };
-    if (!given(automation->login) || !given(automation->password))
+    if (!TRunContext::IsGiven(automation->login) || !TRunContext::IsGiven(automation->password))
         return false;
     *user = automation->login;
     *password = automation->password;

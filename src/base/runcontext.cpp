@@ -13,9 +13,4 @@ bool TRunContext::IsValid() const
     return anyList && HasConnection();
 }
 
-bool TRunContext::HasConnection() const
-{
-    return !connection.isEmpty() && connection != QLatin1String("0");
-}
-
 }  // namespace velmar

@@ -20,8 +20,10 @@ public:
 
     // At least one list id is not 0 and a connection is given.
     bool IsValid() const;
-    // Whether the command line names a connection profile (not empty and not "0").
-    bool HasConnection() const;
+    // Whether the command line names a connection profile.
+    bool HasConnection() const { return IsGiven(connection); }
+    // A command-line value counts when it is there and not "0".
+    static bool IsGiven(const QString& value) { return !value.isEmpty() && value != QLatin1String("0"); }
 
     // "name=value" of every numeric parameter whose value is not a number of its set
     // (mode 0 to 2, ids and minutes not negative); such values read as 0 above.

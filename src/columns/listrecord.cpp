@@ -48,11 +48,8 @@ void TListRecord::LoadNew(TDbConnection& connection, const QString& table, const
                           const QString& extraSelect)
 {
     QList<Field> fields;
-    for (TDbQuery columns = connection.Query(QStringLiteral("SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE "
-                                                           "TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ") +
-                                            SqlQuote(table) + QStringLiteral(" ORDER BY ORDINAL_POSITION"));
-         columns.Next();)
-        fields.append({columns.Text(0), QString(), true, true, false});
+    for (const QString& column : connection.ColumnNames(table))
+        fields.append({column, QString(), true, true, false});
     fields += ExtraFields(connection, extraSelect);
 
     table_ = table;

@@ -1,6 +1,7 @@
 #include "db/dbconnection.h"
 
 #include "db/odbcconnection.h"
+#include "db/sqltext.h"
 
 #include <soci/soci.h>
 
@@ -254,6 +255,17 @@ std::optional<QString> TDbConnection::QueryValue(const QString& sql)
     if (!q.Next() || q.ColumnCount() == 0 || q.IsNull(0))
         return std::nullopt;
     return q.Text(0);
+}
+
+QStringList TDbConnection::ColumnNames(const QString& table)
+{
+    QStringList names;
+    for (TDbQuery q = Query(QStringLiteral("SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE "
+                                           "TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ") +
+                            SqlQuote(table) + QStringLiteral(" ORDER BY ORDINAL_POSITION"));
+         q.Next();)
+        names << q.Text(0);
+    return names;
 }
 
 void TDbConnection::BeginTransaction()

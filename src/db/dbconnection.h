@@ -82,6 +82,8 @@ public:
     TDbQuery Query(const QString& sql);
     // The first column of the first row; nullopt for no row or NULL.
     std::optional<QString> QueryValue(const QString& sql);
+    // The columns of a table of the default database, in their order; none when it is missing.
+    QStringList ColumnNames(const QString& table);
 
     void BeginTransaction();
     void Commit();

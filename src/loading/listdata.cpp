@@ -98,14 +98,9 @@ void TListData::CreateTempTable(TDbConnection& connection)
     connection.Execute(sql);
 
     // A table kept from an earlier attempt may lack a column that this load's settings add.
-    QStringList present;
-    for (TDbQuery q = connection.Query(QStringLiteral("SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE "
-                                                      "TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ") +
-                                       SqlQuote(temp));
-         q.Next();)
-        present << q.Text(0).toLower();
+    const QStringList present = connection.ColumnNames(temp);
     for (const TWorkColumn& col : columns) {
-        if (present.contains(col.name.toLower()))
+        if (present.contains(col.name, Qt::CaseInsensitive))
             continue;
         const QString add = QStringLiteral("ALTER TABLE ") + temp + QStringLiteral(" ADD COLUMN ") + col.name +
                             QLatin1Char(' ') + col.type;

@@ -125,7 +125,7 @@ std::unique_ptr<TSessionHelper> AskResumeInterrupted(TDbSession& session,
         }
         // Rows of another state of the file are not offered: the load reads the file anew.
         const QString fileName = found->DataFileName();
-        const TFileIdentity file = TFileIdentity::OfFile(fileName);
+        const TFileIdentity file = TFileData(fileName, QVariant()).CurrentFile();
         if (!found->MayResumeWith(file)) {
             found->LogChangedFile(fileName, file);
             found->CloseSession();

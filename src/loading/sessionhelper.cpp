@@ -13,7 +13,6 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QRegularExpression>
-#include <QSet>
 #include <QSysInfo>
 #include <QThread>
 
@@ -199,14 +198,10 @@ void TSessionHelper::EnsureTable(TDbConnection& connection)
         {QStringLiteral("file_size"), QStringLiteral("BIGINT NULL DEFAULT NULL")},
         {QStringLiteral("file_time"), QStringLiteral("BIGINT NULL DEFAULT NULL")},
         {QStringLiteral("file_hash"), QStringLiteral("VARCHAR(64) NULL DEFAULT NULL")}};
-    QSet<QString> present;
-    for (TDbQuery q = connection.Query(QStringLiteral("SELECT LOWER(COLUMN_NAME) FROM information_schema.COLUMNS WHERE "
-                                                      "TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'upload_sessions'"));
-         q.Next();)
-        present.insert(q.Text(0));
+    const QStringList present = connection.ColumnNames(QStringLiteral("upload_sessions"));
     QStringList missing;
     for (const auto& [name, type] : added) {
-        if (!present.contains(name))
+        if (!present.contains(name, Qt::CaseInsensitive))
             missing << QStringLiteral("ADD COLUMN ") + name + QLatin1Char(' ') + type;
     }
     if (missing.isEmpty())

@@ -122,11 +122,8 @@ QString TFileData::GetConnectionString(bool interactive) const
     } else if (ext == QLatin1String(".DBF")) {
         properties = QStringLiteral("dBASE III");
         const QString copyBase = directory + QLatin1Char('/') + QFileInfo(copy).completeBaseName();
-        for (const char* companion : {".cds", ".dbt", ".mdx", ".fpt"}) {
-            const QString found = FindCompanion(source, QLatin1String(companion));
-            if (!found.isEmpty())
-                CopyOrThrow(found, copyBase + QLatin1String(companion), identity);
-        }
+        for (const auto& [found, extension] : Companions())
+            CopyOrThrow(found, copyBase + extension, identity);
         dataSource = directory;
     }
     copied_ = identity.Result();
@@ -205,6 +202,28 @@ QString TFileData::GetSheetDisplayName(const QString& name)
         display.chop(1);
     display.replace(QLatin1Char('$'), QLatin1Char(' '));
     return display;
+}
+
+QList<QPair<QString, QString>> TFileData::Companions() const
+{
+    QList<QPair<QString, QString>> companions;
+    if (Extension() != QLatin1String(".DBF"))
+        return companions;
+    const QFileInfo table(fileName_);
+    for (const char* companion : {".cds", ".dbt", ".mdx", ".fpt"}) {
+        const QString found = FindCompanion(table, QLatin1String(companion));
+        if (!found.isEmpty())
+            companions.append({found, QLatin1String(companion)});
+    }
+    return companions;
+}
+
+TFileIdentity TFileData::CurrentFile() const
+{
+    QStringList parts{fileName_};
+    for (const auto& companion : Companions())
+        parts << companion.first;
+    return TFileIdentity::OfFiles(parts);
 }
 
 TPathParts SplitFilePath(const QString& path)

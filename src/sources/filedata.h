@@ -48,6 +48,8 @@ public:
     // The file as the last working copy found it: size, time and a hash of its bytes (and
     // of its memo files).
     const TFileIdentity& CopiedFile() const { return copied_; }
+    // The file as it is now, counted as the working copy counts it (no hash).
+    TFileIdentity CurrentFile() const;
 
     // The tables of the file with the current one selected; nothing when the file cannot
     // be opened (the operator has been told).
@@ -61,6 +63,9 @@ public:
 
 private:
     QString Extension() const;
+    // The files beside a dBASE table that its working copy takes along: the path of each
+    // that exists, and the extension its copy gets.
+    QList<QPair<QString, QString>> Companions() const;
 
     QString fileName_;
     bool isUpdate_ = false;

@@ -23,12 +23,6 @@ bool IsEnter(QEvent* event)
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
-// A command-line value counts when it is there and not "0".
-bool Given(const QString& value)
-{
-    return !value.isEmpty() && value != QLatin1String("0");
-}
-
 }  // namespace
 
 TfrmLogin::TfrmLogin(QWidget* parent) : QDialog(parent), user_(new QLineEdit), password_(new QLineEdit)
@@ -95,11 +89,13 @@ void TfrmLogin::FillFromAutomation()
     const TRunContext* automation = App().automation.get();
     if (!automation || !automation->HasConnection())
         return;
-    if (Given(automation->login))
+    const bool login = TRunContext::IsGiven(automation->login);
+    const bool password = TRunContext::IsGiven(automation->password);
+    if (login)
         user_->setText(automation->login);
-    if (Given(automation->password))
+    if (password)
         password_->setText(automation->password);
-    if (Given(automation->login) && Given(automation->password))
+    if (login && password)
         confirmTimer_.start(1000);
 }
 

@@ -192,7 +192,7 @@ private Q_SLOTS:
     }
 
     // Companions of a dBASE table are copied whatever the case of their extension; missing
-    // ones are skipped.
+    // ones are skipped. The file's identity counts them.
     void dbfCompanions()
     {
         const QString table = Supplier(QStringLiteral("PRICE.DBF"), "dbf");
@@ -207,6 +207,12 @@ private Q_SLOTS:
         QCOMPARE(QDir(directory).entryList(QDir::Files, QDir::Name),
                  (QStringList{QStringLiteral("PRICE.DBF"), QStringLiteral("PRICE.dbt"), QStringLiteral("PRICE.fpt")}));
         QCOMPARE(ReadFile(directory + QStringLiteral("/PRICE.dbt")), QByteArray("memo"));
+        // A resume compares the file as it is now with the copy: both count the companions.
+        const TFileIdentity copied = data.CopiedFile();
+        QCOMPARE(copied.size, 3 + 4 + 8);
+        QVERIFY(data.CurrentFile() == (TFileIdentity{copied.size, copied.modifiedMs, QString()}));
+        Supplier(QStringLiteral("PRICE.DBT"), "memo, longer");
+        QCOMPARE(data.CurrentFile().size, 3 + 12 + 8);
         for (const QString& name : QDir(suppliers_.path()).entryList(QDir::Files))
             QFile::remove(suppliers_.filePath(name));
     }
