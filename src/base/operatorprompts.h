@@ -50,6 +50,9 @@ public:
     // The login before a connection; false when the operator cancels. The default answer,
     // for runs without a screen, is the automation's login and password when both are given.
     virtual bool AskLogin(QString* user, QString* password);
+    // Whether a login the site refused may be asked again: an operator answers AskLogin,
+    // not a fixed value that would be refused again.
+    virtual bool CanAskAgain() const { return false; }
 };
 
 // The prompts in force; without an installed one, HeadlessPrompts answers.

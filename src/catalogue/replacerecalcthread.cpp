@@ -79,6 +79,7 @@ void TReplaceRecalcThread::run()
     errorFlag_ = false;
     if (!progress_ || !connection_)
         return;
+    TDbConnection::TWorkerUse use(*connection_);
     templateDir_ = TemplateDir();
     // Held until the transaction is settled, so that a second copy is told at once
     // instead of numbering the same chains from the same largest number.

@@ -62,6 +62,7 @@ void TSliyaniePrdThread::run()
 {
     if (!progress_ || !connection_ || isInterruptionRequested())
         return;
+    TDbConnection::TWorkerUse use(*connection_);
     // Held until the transaction is settled, so that a second copy is told at once
     // instead of meeting this one's rows half-way through.
     std::optional<TProducerMergeLock> lock;

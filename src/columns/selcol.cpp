@@ -161,7 +161,7 @@ QString TSelCol::CellValue(const QString& cell) const
     State();
     switch (DataType) {
     case TextType: {
-        const QString cleaned = cell.isEmpty() ? cell : state_->processor->Clean(cell, state_->options);
+        const QString cleaned = CleanText(cell);
         if (cleaned.isEmpty())
             return Role == 2 ? QStringLiteral("'<пусто>'") : QStringLiteral("NULL");
         return SqlQuote(FileValueContent(cleaned));
@@ -187,6 +187,21 @@ QString TSelCol::CellValue(const QString& cell) const
     default:
         return QString();
     }
+}
+
+QString CleanPartCode(const QString& code)
+{
+    TSelCol column;
+    column.DataType = TSelCol::TextType;
+    column.Role = 3;
+    column.RegExprPattern = PartCodePattern;
+    return column.CleanText(code);
+}
+
+QString TSelCol::CleanText(const QString& cell) const
+{
+    State();
+    return cell.isEmpty() ? cell : state_->processor->Clean(cell, state_->options);
 }
 
 QString TSelCol::DivisorText() const

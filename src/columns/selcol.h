@@ -14,6 +14,14 @@ class TDbConnection;
 class TListRecord;
 class TSourceCursor;
 
+// What a part-code column removes from every cell: all but Latin and Cyrillic letters and
+// digits, so that "MA-1001" and "MA 1001" name one part.
+inline const QString PartCodePattern = QStringLiteral("[^a-zA-Z0-9а-яА-Я]");
+
+// A part code as typed by a person (a filter, a search), cleaned as a code column of a load
+// cleans its cells with the settings in force.
+QString CleanPartCode(const QString& code);
+
 // Where the choices of a constant come from: a table with its id and name columns and an
 // optional condition (without the word WHERE). Set by the list loaders, never by files.
 struct TSelColSpravInfo {
@@ -92,6 +100,8 @@ public:
     QString ReadValue(const TSourceCursor& row) const;
     // The same for a cell already read from FileColumnIndex.
     QString CellValue(const QString& cell) const;
+    // A text cell as this column cleans it, before it is quoted.
+    QString CleanText(const QString& cell) const;
     // The divisor a number column's values are divided by on the server, as the statements
     // write it ("ROUND( value / divisor, 3 )"); empty when values are stored as they are.
     QString DivisorText() const;

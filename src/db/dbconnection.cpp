@@ -177,6 +177,7 @@ TDbConnection::~TDbConnection() = default;
 void TDbConnection::Open(const QString& connectionString)
 {
     Close();
+    user_.store(std::this_thread::get_id());
     try {
         session_ = OpenOdbcSession(connectionString);
     } catch (const std::exception& e) {
@@ -186,6 +187,8 @@ void TDbConnection::Open(const QString& connectionString)
 
 void TDbConnection::Close()
 {
+    if (session_)
+        CheckUser();
     session_.reset();
     inTransaction_ = false;
 }
@@ -195,10 +198,25 @@ bool TDbConnection::IsOpen() const
     return session_ != nullptr;
 }
 
+bool TDbConnection::HeldByAnotherThread() const
+{
+    const std::thread::id user = user_.load();
+    return user != std::thread::id() && user != std::this_thread::get_id();
+}
+
+void TDbConnection::CheckUser() const
+{
+    if (HeldByAnotherThread()) {
+        qCritical("a database connection was used by a thread while another one held it");
+        throw TDbError(QStringLiteral("Соединение с базой данных занято другой операцией"));
+    }
+}
+
 soci::session& TDbConnection::Session()
 {
     if (!session_)
         throw TDbError(QStringLiteral("Нет соединения с базой данных"));
+    CheckUser();
     return *session_;
 }
 

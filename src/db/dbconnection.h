@@ -9,6 +9,7 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <thread>
 
 namespace soci {
 class session;
@@ -66,6 +67,10 @@ private:
 
 // One connection to the shop's server over ODBC. Statements are plain text; values from
 // outside reach them through SqlQuote only.
+//
+// One thread uses it at a time: the one that opened it, or a worker that took it over with
+// TWorkerUse for its run. A statement from any other thread is refused with TDbError before
+// it reaches the wire, where it would interleave with the user's statements and results.
 class TDbConnection {
 public:
     TDbConnection();
@@ -111,14 +116,36 @@ public:
         TDbConnection& connection_;
     };
 
+    // Whether a thread other than this one has the connection now (a worker's run).
+    bool HeldByAnotherThread() const;
+
+    // The worker that holds it uses the connection until it ends; the thread that used it
+    // before gets it back then.
+    class TWorkerUse {
+    public:
+        explicit TWorkerUse(TDbConnection& connection)
+            : connection_(connection), previous_(connection.user_.exchange(std::this_thread::get_id()))
+        {
+        }
+        ~TWorkerUse() { connection_.user_.store(previous_); }
+        TWorkerUse(const TWorkerUse&) = delete;
+        TWorkerUse& operator=(const TWorkerUse&) = delete;
+
+    private:
+        TDbConnection& connection_;
+        std::thread::id previous_;
+    };
+
     soci::session& Session();
 
 private:
+    void CheckUser() const;
     void CheckTransactionKept(const QString& sql) const;
 
     std::unique_ptr<soci::session> session_;
     bool inTransaction_ = false;
     std::atomic<int> implicitCommitsAllowed_{0};
+    std::atomic<std::thread::id> user_{};  // none: not opened yet
 };
 
 }  // namespace velmar

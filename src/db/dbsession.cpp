@@ -22,25 +22,45 @@ TDbSession::TDbSession(QObject* parent)
 
 TDbSession::~TDbSession() = default;
 
+QString SiteRefusalText(int status)
+{
+    return QStringLiteral("Сайт отказал в авторизации (HTTP ") + QString::number(status) +
+           QStringLiteral("): неверное имя пользователя или пароль.");
+}
+
 bool TDbSession::OpenSession()
 {
+    SiteRefusalStatus = 0;
+    // The connection in use stays until the site has accepted a login: a mistyped one
+    // does not end a working session.
+    for (;;) {
+        try {
+            // An operator who gives up after a refusal keeps the session in use.
+            if (!BuildConnection() && SiteRefusalStatus != 0 && connection_.IsOpen())
+                return false;
+            SiteRefusalStatus = 0;
+            break;
+        } catch (const THttpStatusError& e) {
+            if (e.Status() != 401 && e.Status() != 403)
+                return ReportConnectFailure(ErrorText(e));
+            SiteRefusalStatus = e.Status();
+            if (!OperatorPrompts().CanAskAgain())
+                return ReportConnectFailure(SiteRefusalText(e.Status()));
+            OperatorPrompts().MessageBox(SiteRefusalText(e.Status()) + QStringLiteral("\n\nВведите их снова."),
+                                         QStringLiteral("Velmar"), mb::Ok | mb::IconWarning, 0);
+        } catch (const std::exception& e) {
+            return ReportConnectFailure(ErrorText(e));
+        }
+    }
+
     if (connection_.IsOpen())
         CloseConnection();
-
     bool result = true;
-    SiteRefusalStatus = 0;
     try {
-        BuildConnection();
         OpenConnection();
         LoadOperatorMode();
     } catch (const std::exception& e) {
-        if (const auto* refused = dynamic_cast<const THttpStatusError*>(&e);
-            refused && (refused->Status() == 401 || refused->Status() == 403))
-            SiteRefusalStatus = refused->Status();
-        ShowErrorBox(QStringLiteral("Нажмите CTRL+C чтобы скопировать сообщение об ошибке в буфер обмена"),
-                     QStringLiteral("Не удается соединиться с базой данных!\n\n") + ErrorText(e) +
-                         QStringLiteral("\n\n"));
-        result = false;
+        result = ReportConnectFailure(ErrorText(e));
     }
     if (!connection_.IsOpen())
         return false;
@@ -65,19 +85,27 @@ bool TDbSession::OpenSession()
     return result;
 }
 
-void TDbSession::BuildConnection()
+bool TDbSession::ReportConnectFailure(const QString& why)
+{
+    ShowErrorBox(QStringLiteral("Нажмите CTRL+C чтобы скопировать сообщение об ошибке в буфер обмена"),
+                 QStringLiteral("Не удается соединиться с базой данных!\n\n") + why + QStringLiteral("\n\n"));
+    return false;
+}
+
+bool TDbSession::BuildConnection()
 {
     QString user;
     QString password;
     const bool confirmed = OperatorPrompts().AskLogin(&user, &password);
-    AccessUser = user;
     if (!confirmed) {
         // A cancelled login never reuses the account of an earlier one: the operator's mode
         // would then be that of whatever login was typed, unchecked by the site.
+        AccessUser = user;
         DBConnectionString = NoLoginConnectionString;
-        return;
+        return false;
     }
     const TSiteAnswer answer = authorizer_(DBSelectedUrl, user, password);
+    AccessUser = user;
     DBUsername = answer.DBUsername;
     DBPass = answer.DBPass;
     DBDatabase = answer.DBDatabase;
@@ -87,6 +115,7 @@ void TDbSession::BuildConnection()
     const OdbcAccount account{answer.driver, answer.host, answer.port.trimmed().toInt(),
                               DBDatabase, DBUsername, DBPass};
     DBConnectionString = account.connectionString();
+    return true;
 }
 
 void TDbSession::OpenConnection()
@@ -103,13 +132,17 @@ void TDbSession::LoadOperatorMode()
     AccessMode.clear();
     PriceUploadRights.reset();
 
+    // Without a name the server would read ".cfg_velmar_users" and answer with a syntax error.
+    if (IM_Base.trimmed().isEmpty())
+        throw TDbError(QStringLiteral("В настройках подключения не указана база данных интернет-магазина."));
     QString mode;
     QString customerId;
     bool found = false;
     {
         TDbQuery q = connection_.Query(
             QStringLiteral("SELECT vlm_mode, CAST(vlm_cst_id as UNSIGNED INTEGER) AS cst_id FROM ") +
-            IM_Base + QStringLiteral(".cfg_velmar_users WHERE vlm_login = ") + SqlQuote(AccessUser));
+            SqlIdentifier(IM_Base.trimmed()) + QStringLiteral(".cfg_velmar_users WHERE vlm_login = ") +
+            SqlQuote(AccessUser));
         if (q.Next()) {
             found = true;
             mode = q.Text(QStringLiteral("vlm_mode"));
@@ -123,7 +156,7 @@ void TDbSession::LoadOperatorMode()
     }
     AccessMode = mode;
     if (AccessMode == QLatin1String("price_upload") && !customerId.isNull())
-        PriceUploadRights = std::make_unique<TPriceUploadRights>(customerId, IM_Base, connection_);
+        PriceUploadRights = std::make_unique<TPriceUploadRights>(customerId, IM_Base.trimmed(), connection_);
 }
 
 void TDbSession::EnsureUnknownProducer()

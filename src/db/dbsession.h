@@ -50,10 +50,12 @@ public:
 
     // Login, site authorization, connection, operator mode, the producer check. Failures
     // are reported to the operator and give false; a failing "SET AUTOCOMMIT=1" throws
-    // TDbError to the caller.
+    // TDbError to the caller. A login the site refuses is asked again where an operator can
+    // answer; until the site accepts one, an open connection stays as it is.
     bool OpenSession();
-    // Asks the login and the site and builds DBConnectionString; throws TError.
-    void BuildConnection();
+    // Asks the login and the site and builds DBConnectionString; false when the operator
+    // cancelled the login (the string then names the developer's data source); throws TError.
+    bool BuildConnection();
     // Sets AccessMode and PriceUploadRights for AccessUser; throws TDbError.
     void LoadOperatorMode();
 
@@ -70,6 +72,8 @@ Q_SIGNALS:
 
 private:
     void OpenConnection();
+    // Tells the operator why no session opened; false.
+    bool ReportConnectFailure(const QString& why);
     void EnsureUnknownProducer();
 
     TDbConnection connection_;
@@ -79,6 +83,9 @@ private:
 
 // The session of the run.
 TDbSession& DbSession();
+
+// What the operator is told when the site refused the login with status (401, 403).
+QString SiteRefusalText(int status);
 
 // The name of a server dialect for the status bar: "MySQL Server" for 1.
 QString ServerTypeName(int serverType);

@@ -9,7 +9,8 @@ bool TKeepAlive::Idle()
     if (!Enabled || ConnectionLost)
         return false;
     TDbConnection& connection = session_.Connection();
-    if (!connection.IsOpen())
+    // A worker's statements keep it alive meanwhile.
+    if (!connection.IsOpen() || connection.HeldByAnotherThread())
         return false;
     try {
         connection.QueryValue(QStringLiteral("SELECT 1"));

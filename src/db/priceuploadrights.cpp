@@ -14,7 +14,7 @@ TPriceUploadRights::TPriceUploadRights(const QString& customerId, const QString&
         HasProvider = true;
         ProviderId = int(provider.Int(QStringLiteral("provider_id")));
     }
-    TDbQuery stock = connection.Query(QStringLiteral("SELECT stc_id FROM ") + shopDatabase +
+    TDbQuery stock = connection.Query(QStringLiteral("SELECT stc_id FROM ") + SqlIdentifier(shopDatabase) +
                                       QStringLiteral(".stocks WHERE stc_cst_id = ") +
                                       SqlQuote(customerId));
     if (stock.Next()) {

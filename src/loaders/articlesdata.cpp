@@ -37,7 +37,7 @@ TArticlesData::TArticlesData(TListRecord* listRecord, std::unique_ptr<TFileData>
     TSelCol* code = AddArticleColumn(Columns, QStringLiteral("Код детали"), QStringLiteral("col_detail_code"),
                                      QStringLiteral("code"), QStringLiteral("char(50) NULL"), detail,
                                      QStringLiteral("code"), 3);
-    code->RegExprPattern = QStringLiteral("[^a-zA-Z0-9а-яА-Я]");
+    code->RegExprPattern = PartCodePattern;
 
     TSelCol* producer = AddArticleColumn(Columns, QStringLiteral("Производитель"), QStringLiteral("col_producer"),
                                          QStringLiteral("producer"), QStringLiteral("char(40)  NULL"), detail,

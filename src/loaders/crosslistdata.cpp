@@ -47,8 +47,6 @@ bool IsConstant(const TSelCol& producer)
     return producer.UseConstant && producer.OemMode == 0;
 }
 
-const QString kCodePattern = QStringLiteral("[^a-zA-Z0-9а-яА-Я]");
-
 }  // namespace
 
 TCrosslistData::TCrosslistData(TListRecord* listRecord, std::unique_ptr<TFileData> fileData)
@@ -62,7 +60,7 @@ TCrosslistData::TCrosslistData(TListRecord* listRecord, std::unique_ptr<TFileDat
                               3, 0, 1);
     code->Mandatory = true;
     code->SkipRowIfEmpty = true;
-    code->RegExprPattern = kCodePattern;
+    code->RegExprPattern = PartCodePattern;
 
     TSelCol* producer = AddColumn(Columns, QStringLiteral("Производитель"), QStringLiteral("col_producer"),
                                   QStringLiteral("producer"), QStringLiteral("char(40) default NULL"),
@@ -79,7 +77,7 @@ TCrosslistData::TCrosslistData(TListRecord* listRecord, std::unique_ptr<TFileDat
         TSelCol* crossCode = AddColumn(Columns, ordinal + QStringLiteral(" код-кросс"),
                                        QStringLiteral("col_detail_code") + n, QStringLiteral("code") + n,
                                        QStringLiteral("char(50) default NULL"), QStringLiteral("code"), 5, i, 3);
-        crossCode->RegExprPattern = kCodePattern;
+        crossCode->RegExprPattern = PartCodePattern;
         // As wide as the main producer: a longer name cut short would miss its producer
         // and create a bogus one.
         TSelCol* crossProducer = AddColumn(Columns, ordinal + QStringLiteral(" производитель-кросс"),

@@ -59,7 +59,7 @@ TDetaillistData::TDetaillistData(TListRecord* listRecord, std::unique_ptr<TFileD
                               detail, QStringLiteral("code"), 3);
     code->Mandatory = true;
     code->SkipRowIfEmpty = true;
-    code->RegExprPattern = QStringLiteral("[^a-zA-Z0-9а-яА-Я]");
+    code->RegExprPattern = PartCodePattern;
 
     TSelCol* producer = AddColumn(Columns, QStringLiteral("Производитель"), QStringLiteral("col_producer"),
                                   QStringLiteral("producer"), QStringLiteral("char(40) default NULL"),

@@ -43,7 +43,7 @@ TPricelistData::TPricelistData(TListRecord* listRecord, std::unique_ptr<TFileDat
                                 QStringLiteral("code"), 3, 1);
     CodeColumn->Mandatory = true;
     CodeColumn->SkipRowIfEmpty = true;
-    CodeColumn->RegExprPattern = QStringLiteral("[^a-zA-Z0-9а-яА-Я]");
+    CodeColumn->RegExprPattern = PartCodePattern;
 
     ProducerColumn = AddPriceColumn(Columns, QStringLiteral("Производитель"), QStringLiteral("col_producer"),
                                     QStringLiteral("producer"), QStringLiteral("char(40) default NULL"), text, detail,

@@ -6,8 +6,6 @@ namespace velmar {
 
 namespace {
 
-const QString kCodePattern = QStringLiteral("[^a-zA-Z0-9а-яА-Я]");
-
 TSelCol* AddColumn(TSelCols& columns, const QString& caption, const QString& mapField, const QString& tmpName,
                    const QString& tmpType, const QString& targetField, quint8 role, quint8 importance)
 {
@@ -48,7 +46,7 @@ TReplacelistData::TReplacelistData(TListRecord* listRecord, std::unique_ptr<TFil
                               3, 1);
     code->Mandatory = true;
     code->SkipRowIfEmpty = true;
-    code->RegExprPattern = kCodePattern;
+    code->RegExprPattern = PartCodePattern;
 
     // No look-up mode: both parts are the row's producer's.
     TSelCol* producer = AddColumn(Columns, QStringLiteral("Производитель"), QStringLiteral("col_producer"),
@@ -67,7 +65,7 @@ TReplacelistData::TReplacelistData(TListRecord* listRecord, std::unique_ptr<TFil
                                  QStringLiteral("code1"), QStringLiteral("char(50) default NULL"),
                                  QStringLiteral("code"), 7, 4);
     newCode->SkipRowIfEmpty = true;
-    newCode->RegExprPattern = kCodePattern;
+    newCode->RegExprPattern = PartCodePattern;
 }
 
 QString TReplacelistData::BothCodesCondition() const

@@ -139,6 +139,7 @@ void TPricelistLoadThread::run()
 {
     errorText_.clear();
     errorFlag_ = false;
+    TDbConnection::TWorkerUse use(*connection_);
 
     try {
         session_->StartAttempt();

@@ -87,9 +87,11 @@ void TServOp::ExecuteStatement(TDbConnection& connection, std::chrono::milliseco
         return;
     // A merge statement can run for minutes; the log shows that the load is still alive.
     // The connection is this thread's alone while it waits, so the statement may run on
-    // another thread.
-    std::future<qint64> running =
-        std::async(std::launch::async, [&connection, this] { return connection.Execute(Sql); });
+    // another thread, which hands it back when the statement ends.
+    std::future<qint64> running = std::async(std::launch::async, [&connection, this] {
+        TDbConnection::TWorkerUse use(connection);
+        return connection.Execute(Sql);
+    });
     while (running.wait_for(waitStep) != std::future_status::ready) {
         Log(QStringLiteral("Waiting for SQL..."));
         if (whileWaiting)

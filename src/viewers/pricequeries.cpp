@@ -1,7 +1,10 @@
 #include "viewers/pricequeries.h"
 
 #include "base/error.h"
+#include "columns/selcol.h"
 #include "db/sqltext.h"
+
+#include <algorithm>
 
 namespace velmar {
 
@@ -70,7 +73,8 @@ QString PriceFilterSql(int priceListId, const TPriceFilter& filter, int offset)
         if (!text.isEmpty())
             sql += u"\n AND price."_s + column + u" = "_s + SqlQuote(FilterNumber(text)) + u' ';
     };
-    like(filter.code, u"code"_s);
+    // Codes are stored cleaned: "MA-1001" as printed finds "MA1001".
+    like(CleanPartCode(filter.code), u"code"_s);
     like(filter.producer, u"prd_name"_s);
     like(filter.comment, u"comment"_s);
     equals(filter.price, u"price_prov"_s);
@@ -100,21 +104,25 @@ void TPricePaging::Prior()
 
 void TPricePaging::Next()
 {
-    if (total - total % PricePageSize < offset + PricePageSize)
-        Last();
-    else
+    if (offset + PricePageSize < total)
         offset += PricePageSize;
+    else
+        Last();
 }
 
 void TPricePaging::Last()
 {
-    offset = int(total - total % PricePageSize);
+    offset = int((PageCount() - 1) * PricePageSize);
+}
+
+qint64 TPricePaging::PageCount() const
+{
+    return std::max<qint64>(1, (total + PricePageSize - 1) / PricePageSize);
 }
 
 QString TPricePaging::PageText() const
 {
-    return u"Стр. "_s + QString::number(offset / PricePageSize + 1) + u" из "_s +
-           QString::number(total / PricePageSize + 1);
+    return u"Стр. "_s + QString::number(offset / PricePageSize + 1) + u" из "_s + QString::number(PageCount());
 }
 
 QString TPricePaging::PositionText(int rowInPage) const

@@ -25,8 +25,8 @@ struct TPriceFilter {
 
 // The rows of a page of the price list.
 QString PricePageSql(int priceListId, int offset);
-// The rows of a page that pass the filter: texts match values that begin with them, the
-// three numbers match exactly. Throws TError naming the text that is not a number.
+// The rows of a page that pass the filter: texts match values that begin with them (the code
+// cleaned as a load cleans it), the three numbers match exactly. Throws TError naming the text that is not a number.
 QString PriceFilterSql(int priceListId, const TPriceFilter& filter, int offset);
 QString PriceCountSql(int priceListId);
 QString PriceClearSql(int priceListId);
@@ -45,7 +45,9 @@ struct TPricePaging {
     void Prior();
     void Next();
     void Last();
-    // "Стр. 3 из 3"; a total that is a multiple of 100 has one more, empty, page.
+    // One page for an empty list, else as many as the rows fill.
+    qint64 PageCount() const;
+    // "Стр. 2 из 2".
     QString PageText() const;
     // "Поз. 201" for the first row (0) of the page at offset 200; empty without a row.
     QString PositionText(int rowInPage) const;

@@ -15,6 +15,7 @@ public:
                    int timeoutMs) override;
     // The login dialog. The typed user name is handed back also when it is cancelled.
     bool AskLogin(QString* user, QString* password) override;
+    bool CanAskAgain() const override { return true; }
 
 private:
     bool AskLoginInThisThread(QString* user, QString* password);

@@ -3,7 +3,11 @@
 #include "db/sqltext.h"
 #include "testdatabase.h"
 
+#include <QScopeGuard>
 #include <QTest>
+
+#include <atomic>
+#include <thread>
 
 using namespace velmar;
 using velmar::test::TestDatabase;
@@ -104,6 +108,41 @@ private Q_SLOTS:
         conn_.Execute(QStringLiteral("INSERT INTO t (name) VALUES ('kept')"));
         conn_.Commit();
         QCOMPARE(conn_.QueryValue(QStringLiteral("SELECT GROUP_CONCAT(name) FROM t")), QStringLiteral("kept"));
+    }
+
+    // A worker that took the connection over is its only user until it ends: a statement
+    // from another thread meanwhile is refused before it reaches the server.
+    void oneThreadUsesItAtATime()
+    {
+        std::atomic<int> stage{0};
+        QString workerSaw;
+        std::thread worker([&] {
+            TDbConnection::TWorkerUse use(conn_);
+            conn_.Execute(QStringLiteral("INSERT INTO t (name) VALUES ('worker')"));
+            stage = 1;
+            while (stage != 2)
+                std::this_thread::yield();
+            workerSaw = conn_.QueryValue(QStringLiteral("SELECT GROUP_CONCAT(name) FROM t")).value_or(QString());
+        });
+        // A failed check below still lets the worker end.
+        auto release = qScopeGuard([&] {
+            stage = 2;
+            if (worker.joinable())
+                worker.join();
+        });
+        while (stage != 1)
+            std::this_thread::yield();
+        for (int i = 0; i < 2; ++i)
+            QTest::ignoreMessage(QtCriticalMsg, "a database connection was used by a thread while another one held it");
+        QVERIFY_THROWS_EXCEPTION(TDbError, conn_.Execute(QStringLiteral("INSERT INTO t (name) VALUES ('main')")));
+        QVERIFY_THROWS_EXCEPTION(TDbError, conn_.Close());
+        release.dismiss();
+        stage = 2;
+        worker.join();
+        QCOMPARE(workerSaw, QStringLiteral("worker"));
+        // Handed back when the worker ended.
+        conn_.Execute(QStringLiteral("INSERT INTO t (name) VALUES ('main')"));
+        QCOMPARE(conn_.QueryValue(QStringLiteral("SELECT COUNT(*) FROM t")), QStringLiteral("2"));
     }
 
     // What the guard refuses inside a transaction is exactly what the server would commit

@@ -2,6 +2,7 @@
 #include "base/config.h"
 #include "db/dbsession.h"
 #include "db/offerreconnect.h"
+#include "site/httpclient.h"
 #include "sessionprompts.h"
 #include "testdatabase.h"
 #include "settingsstore.h"
@@ -312,7 +313,8 @@ private Q_SLOTS:
 
         QVERIFY(!session_->OpenSession());
         QVERIFY(!session_->Connection().IsOpen());
-        QCOMPARE(session_->AccessUser, prompts_->user);
+        // A login the site did not accept is nobody's.
+        QCOMPARE(session_->AccessUser, failure == QLatin1String("site") ? QString() : prompts_->user);
         QCOMPARE(prompts_->boxes.size(), 1);
         const SessionPrompts::Box& box = prompts_->boxes.front();
         QVERIFY2(box.caption.startsWith(ConnectFailurePrefix), qPrintable(box.caption));
@@ -323,6 +325,60 @@ private Q_SLOTS:
         QVERIFY(!box.text.contains(db_->account().password));
         QCOMPARE(box.timeoutMs, 0);
         QCOMPARE(box.flags & mb::IconMask, mb::IconError);
+    }
+
+    // A password the site refuses is asked again where an operator answers, and the session
+    // in use goes on meanwhile; where nobody can answer, the refusal is said once.
+    void refusedLoginIsAskedAgain_data()
+    {
+        QTest::addColumn<bool>("operatorAnswers");
+        QTest::addColumn<bool>("thenCancels");
+        QTest::newRow("operator retypes") << true << false;
+        QTest::newRow("operator gives up") << true << true;
+        QTest::newRow("no operator") << false << false;
+    }
+    void refusedLoginIsAskedAgain()
+    {
+        QFETCH(bool, operatorAnswers);
+        QFETCH(bool, thenCancels);
+        const auto site = SiteOf(*db_);
+        session_->SetSiteAuthorizer([&](const QString& a, const QString& u, const QString& p) {
+            if (p != QStringLiteral("secret"))
+                throw THttpStatusError(401, QStringLiteral("Unauthorized"));
+            return site(a, u, p);
+        });
+        QVERIFY(session_->OpenSession());
+        TDbConnection& c = session_->Connection();
+        const QString connectionId = c.QueryValue(QStringLiteral("SELECT CONNECTION_ID()")).value_or(QString());
+
+        prompts_->canAskAgain = operatorAnswers;
+        prompts_->typedFirst = {{QStringLiteral("operator"), QStringLiteral("secert")}};
+        if (thenCancels)
+            prompts_->typedFirst << std::pair{QStringLiteral("operator"), QStringLiteral("sercet")};
+        prompts_->loginConfirmed = !thenCancels;
+        prompts_->answer = [&](const SessionPrompts::Box&) {
+            // While the operator reads the refusal, the working session is still there.
+            if (c.QueryValue(QStringLiteral("SELECT CONNECTION_ID()")) != connectionId)
+                return id::Cancel;
+            return id::Ok;
+        };
+        const bool opened = session_->OpenSession();
+
+        const QString refusal = QStringLiteral("Сайт отказал в авторизации (HTTP 401): неверное имя пользователя или пароль.");
+        QCOMPARE(session_->SiteRefusalStatus, opened ? 0 : 401);
+        if (!operatorAnswers) {
+            QVERIFY(!opened);
+            QCOMPARE(prompts_->boxes.size(), 1);
+            QVERIFY(prompts_->boxes[0].text.contains(refusal));
+            QVERIFY(!prompts_->boxes[0].text.contains(QStringLiteral("HTTP/1.1")));
+        } else {
+            QCOMPARE(prompts_->boxes.size(), thenCancels ? 2 : 1);
+            QCOMPARE(prompts_->boxes[0].text, refusal + QStringLiteral("\n\nВведите их снова."));
+            QCOMPARE(opened, !thenCancels);
+        }
+        // A new session on success; the one in use, untouched, otherwise.
+        QVERIFY(c.IsOpen());
+        QCOMPARE(c.QueryValue(QStringLiteral("SELECT CONNECTION_ID()")) == connectionId, !opened);
     }
 
     // The connection stays, but the failed login must not keep the previous operator's mode.

@@ -520,6 +520,7 @@ private Q_SLOTS:
         std::atomic<bool> started{false};
         std::unique_ptr<TSessionHelper> second;
         QThread* thread = QThread::create([&] {
+            TDbConnection::TWorkerUse use(secondConn);
             second = std::make_unique<TSessionHelper>(secondConn, Login, QStringLiteral("pricelist"), 6);
             started = true;
         });
@@ -569,6 +570,7 @@ private Q_SLOTS:
         std::vector<std::unique_ptr<TSessionHelper>> sessions;
         std::atomic<bool> done{false};
         QThread* thread = QThread::create([&] {
+            TDbConnection::TWorkerUse use(conn_);
             while (std::unique_ptr<TSessionHelper> found = TSessionHelper::FindInterrupted(conn_, Login))
                 sessions.push_back(std::move(found));
             sessions.push_back(std::make_unique<TSessionHelper>(conn_, Login, QStringLiteral("detaillist"), 5));

@@ -8,6 +8,8 @@
 #include <QString>
 
 #include <functional>
+#include <tuple>
+#include <utility>
 
 namespace velmar::test {
 
@@ -39,12 +41,21 @@ public:
         return answer ? answer(boxes.back()) : id::Ok;
     }
 
+    // Logins typed in turn before user and password, each as login and password.
+    QList<std::pair<QString, QString>> typedFirst;
+    bool canAskAgain = false;
+
     bool AskLogin(QString* typedUser, QString* typedPassword) override
     {
+        if (!typedFirst.isEmpty()) {
+            std::tie(*typedUser, *typedPassword) = typedFirst.takeFirst();
+            return true;
+        }
         *typedUser = user;
         *typedPassword = password;
         return loginConfirmed;
     }
+    bool CanAskAgain() const override { return canAskAgain; }
 };
 
 // A site that hands out the account of the test's databases.

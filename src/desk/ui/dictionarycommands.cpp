@@ -1,6 +1,7 @@
 #include "desk/ui/dictionarycommands.h"
 
 #include "catalogue/ui/producerdlg.h"
+#include "catalogue/sliyanieprdthread.h"
 #include "catalogue/ui/startproducermerge.h"
 #include "db/dbsession.h"
 #include "desk/maindata.h"
@@ -75,12 +76,19 @@ void InstallDictionaryCommands(TCommandSet& commands, TDbSession& session, TMain
             if (dialog.RunDictionary() == TBaseSpravDlg::MergeResult)
                 pairs = dialog.MergePairs();
         }
-        if (pairs.Count() > 0)
-            StartProducerMerge(&window, session.Connection(), std::move(pairs));
         TDataSet& producers = window.Data().producers;
-        producers.Close();
-        if (session.Connection().IsOpen())
-            producers.Open();
+        const auto reread = [&producers, &session] {
+            producers.Close();
+            if (session.Connection().IsOpen())
+                producers.Open();
+        };
+        if (pairs.Count() == 0) {
+            reread();
+            return;
+        }
+        // The merge holds the connection until it has ended: the list is read after it.
+        TSliyaniePrdThread* merge = StartProducerMerge(&window, session.Connection(), std::move(pairs));
+        QObject::connect(merge, &TSliyaniePrdThread::Ended, &window, reread);
     });
 }
 

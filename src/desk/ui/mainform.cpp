@@ -46,6 +46,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace velmar {
 
 namespace {
@@ -405,8 +407,11 @@ void TMainForm::PlaceCommands()
         QAction* action = commands_->Action(name);
         if (!declaration->menuCaption.isEmpty())
             action->setText(declaration->menuCaption);
-        if (!declaration->menu.isEmpty())
-            menus[declaration->menu]->addAction(action);
+        if (!declaration->menu.isEmpty()) {
+            QMenu* menu = menus[declaration->menu];
+            menu->addAction(action);
+            connect(action, &QAction::changed, this, [this, menu] { SyncMenuTitle(menu); });
+        }
         // Also where the menus cannot reach: the shortcuts work from every grid.
         addAction(action);
     }
@@ -476,9 +481,10 @@ void TMainForm::SetRules()
     }
     for (const QString& name : {cmd::GoodsCategories, cmd::Help, cmd::About})
         commands_->SetRule(name, [all] { return TCommandState{all(), all()}; });
-    // Without a connection the operator's mode is not known: the way to connect stays open.
-    commands_->SetRule(cmd::SelectDB, [connected, all] {
-        const bool on = all() || !connected();
+    // Without a connection, or when the operator's mode could not be read, the way to
+    // connect again stays open.
+    commands_->SetRule(cmd::SelectDB, [this, connected, all] {
+        const bool on = all() || !connected() || session_.AccessMode.isEmpty();
         return TCommandState{on, on};
     });
 }
@@ -562,8 +568,23 @@ void TMainForm::ApplyModeRestrictions()
         listTabs_->setTabVisible(tab, all);
     for (int column = 3; column < 8; ++column)
         fileTree_->setColumnHidden(column, !all);
-    menus_[QStringLiteral("Справочники")]->menuAction()->setVisible(all);
-    menus_[QStringLiteral("Справка")]->menuAction()->setVisible(all);
+    for (const QString& title : {QStringLiteral("Справочники"), QStringLiteral("Справка")}) {
+        QMenu* menu = menus_[title];
+        if (all)
+            modeHiddenMenus_.erase(menu);
+        else
+            modeHiddenMenus_.insert(menu);
+        SyncMenuTitle(menu);
+    }
+}
+
+void TMainForm::SyncMenuTitle(QMenu* menu)
+{
+    // A menu with every command hidden would open as an empty popup, which the window
+    // system may never map: its title would stay dead for the rest of the run.
+    const QList<QAction*> actions = menu->actions();
+    const bool any = std::any_of(actions.begin(), actions.end(), [](const QAction* a) { return a->isVisible(); });
+    menu->menuAction()->setVisible(any && !modeHiddenMenus_.contains(menu));
 }
 
 void TMainForm::UpdateWebSource()
@@ -770,7 +791,7 @@ void TMainForm::cmSelectDBExecute()
 {
     if (profileDialog_ && !profileDialog_())
         return;
-    session_.CloseConnection();
+    // The session in use ends only when the new login has been accepted.
     if (session_.OpenSession()) {
         OpenMainData();
         ShowConnectionState(ServerTypeName(session_.ServerType));

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 
 class QLabel;
 class QMenu;
@@ -106,6 +107,7 @@ private:
     void RunRecordCommand(TRecordCommand command);
     bool HasRecordHandler(TRecordCommand command) const;
     void ApplyModeRestrictions();
+    void SyncMenuTitle(QMenu* menu);
     void UpdateWebSource();
     TAvailability Availability() const;
     TDataSet* CurrentSet() const;
@@ -127,6 +129,7 @@ private:
     int reconnectTimeoutMs_ = 30000;
 
     std::map<QString, QMenu*> menus_;
+    std::set<QMenu*> modeHiddenMenus_;  // menus the operator's mode does not show
     QTabWidget* pages_ = nullptr;
     QTabWidget* listTabs_ = nullptr;
     QTabWidget* priceTabs_ = nullptr;

@@ -166,6 +166,8 @@ int TPriceDlg::Show(qint64 providerId, int priceListId, const TPriceHeader& head
     providerId_ = providerId;
     priceListId_ = priceListId;
     paging_ = TPricePaging();
+    // The viewer is kept between lists: the last list's filter does not belong to this one.
+    cmClearFilterExecute();
     setWindowTitle(StartTimeStamp() == u"00000000000000"_s ? u"Цены :: Полный список"_s
                                                              : u"Цены - только измененные позиции!"_s);
     const int result = RunDictionary();
@@ -219,7 +221,10 @@ void TPriceDlg::cmShowAllExecute()
         return;
     }
     panels_[2]->setText(paging_.TotalText());
-    ShowPage();
+    // All of the list from its first page, whatever a search showed before.
+    cmClearFilterExecute();
+    paging_.First();
+    Reopen();
     for (QAction* action : {cmFirst_, cmPrior_, cmNext_, cmLast_})
         action->setEnabled(true);
     cmShowAll_->setEnabled(false);
@@ -260,7 +265,8 @@ void TPriceDlg::cmFindExecute()
 {
     prices_->Close();
     try {
-        prices_->SetSql(PriceFilterSql(priceListId_, Filter(), paging_.offset));
+        // A search shows its matches from the first on, whatever page was shown.
+        prices_->SetSql(PriceFilterSql(priceListId_, Filter(), 0));
         prices_->Open();
     } catch (const std::exception& e) {
         ShowErrorBox(u"Ошибка поиска"_s, ErrorText(e));
@@ -276,6 +282,9 @@ void TPriceDlg::cmClearFilterExecute()
 
 void TPriceDlg::cmClearPricesExecute()
 {
+    if (OperatorPrompts().MessageBox(u"Удалить все позиции прайс-листа «"_s + header_[0]->text() + u"»?"_s,
+                                     u"Внимание"_s, mb::YesNo | mb::IconQuestion | mb::DefButton2, 0) != id::Yes)
+        return;
     try {
         Connection().Execute(PriceClearSql(priceListId_));
         OpenTables(false);

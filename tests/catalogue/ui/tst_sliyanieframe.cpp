@@ -195,6 +195,7 @@ private Q_SLOTS:
         TServOpsHooks hooks;
         hooks.MergeProducers = [&](TDbConnection& c) { MergeNewProducers(c, form, frame, false, {}); };
         QThread* load = QThread::create([&] {
+            TDbConnection::TWorkerUse use(f().conn);
             f().conn.Execute(u"SET AUTOCOMMIT=0"_s);
             f().conn.BeginTransaction();
             ops.Run(f().conn, hooks);

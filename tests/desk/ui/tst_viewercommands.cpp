@@ -3,10 +3,12 @@
 // thread with the command off until it ends.
 #include "base/programdirs.h"
 #include "catalogue/ui/producerdlg.h"
+#include "catalogue/ui/sliyanieprddlg.h"
 #include "db/dataset.h"
 #include "db/dbsession.h"
 #include "db/sqltext.h"
 #include "desk/ui/afterloaddialog.h"
+#include "desk/maindata.h"
 #include "desk/ui/dictionarycommands.h"
 #include "desk/ui/maincommands.h"
 #include "desk/ui/mainform.h"
@@ -23,6 +25,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -149,6 +152,38 @@ private Q_SLOTS:
         });
         QVERIFY(form->Commands().Run(cmd::Producers));
         QCOMPARE(seen, (QStringList{u"ВОЛГАМАШ"_s, u"2"_s}));
+    }
+
+    // A merge chosen in the dictionary runs on the session's connection after the dictionary
+    // closed; the window's producer list is read again once it has ended, not meanwhile.
+    void producerMergeRereadsTheListWhenItEnds()
+    {
+        check_.Execute(u"INSERT INTO producers (prd_id, prd_name) VALUES (2, 'Bosh'), (3, 'Bosch')"_s);
+        auto form = OpenForm();
+        InstallDictionaryCommands(form->Commands(), *session_, *form, {});
+        form->Commands().Update();
+        TDataSet& producers = form->Data().producers;
+        QVERIFY(producers.Locate(u"prd_name"_s, u"Bosh"_s));
+        const auto pick = [](QWidget* d, const char* list, const QString& name) {
+            auto* w = d->findChild<QListWidget*>(QLatin1String(list));
+            const auto items = w->findItems(name, Qt::MatchExactly);
+            QVERIFY(!items.isEmpty());
+            w->setCurrentItem(items.first());
+        };
+        auto chooser = WhenShown<TSliyaniePrdDlg>([&pick](TSliyaniePrdDlg* d) {
+            pick(d, "lbxLishnie", u"Bosh"_s);
+            pick(d, "lbxSkemslit", u"Bosch"_s);
+            d->findChild<QPushButton*>(u"AddBtn"_s)->click();
+            d->findChild<QPushButton*>(u"OkBtn"_s)->click();
+        });
+        auto dictionary = WhenShown<TProducerDlg>([](TProducerDlg* d) {
+            QVERIFY(d->Producers().Locate(u"prd_name"_s, u"Bosh"_s));
+            d->cmSliyanieProd()->trigger();
+        });
+        QVERIFY(form->Commands().Run(cmd::Producers));
+        QTRY_VERIFY_WITH_TIMEOUT(!producers.Locate(u"prd_name"_s, u"Bosh"_s), 30000);
+        QVERIFY(producers.Locate(u"prd_name"_s, u"Bosch"_s));
+        QCOMPARE(check_.QueryValue(u"SELECT COUNT(*) FROM producers WHERE prd_name = 'Bosh'"_s), u"0"_s);
     }
 
     void exportRunsInItsThread()

@@ -81,10 +81,10 @@ private Q_SLOTS:
                                                 << u"Поз. 1"_s;
         QTest::newRow("250 first after last")
             << 250 << QStringList{u"last"_s, u"first"_s} << u"Стр. 1 из 3"_s << 0 << 100 << u"Поз. 1"_s;
-        QTest::newRow("200 last is an empty third page")
-            << 200 << QStringList{u"last"_s} << u"Стр. 3 из 3"_s << 200 << 0 << QString();
-        QTest::newRow("200 next twice") << 200 << QStringList{u"next"_s, u"next"_s} << u"Стр. 3 из 3"_s << 200 << 0
-                                        << QString();
+        QTest::newRow("200 fill two pages")
+            << 200 << QStringList{u"last"_s} << u"Стр. 2 из 2"_s << 100 << 100 << u"Поз. 101"_s;
+        QTest::newRow("200 next twice") << 200 << QStringList{u"next"_s, u"next"_s} << u"Стр. 2 из 2"_s << 100 << 100
+                                        << u"Поз. 101"_s;
         QTest::newRow("0 rows") << 0 << QStringList{u"next"_s} << u"Стр. 1 из 1"_s << 0 << 0 << QString();
     }
     void paging()
@@ -130,6 +130,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("error");
         QTest::newRow("code begins") << u"edCode"_s << u"ABC"_s << QStringList{u"ABC123"_s} << QString();
         QTest::newRow("code in the middle") << u"edCode"_s << u"BC"_s << QStringList{} << QString();
+        QTest::newRow("code as the supplier prints it")
+            << u"edCode"_s << u"ABC-12"_s << QStringList{u"ABC123"_s} << QString();
         QTest::newRow("price with a point") << u"edPrice"_s << u"10.5"_s << QStringList{u"ABC123"_s} << QString();
         QTest::newRow("price with a comma") << u"edPrice"_s << u"10,5"_s << QStringList{u"ABC123"_s} << QString();
         QTest::newRow("price exact, not a prefix") << u"edPrice"_s << u"10"_s << QStringList{} << QString();
@@ -169,27 +171,33 @@ private Q_SLOTS:
             d->cmClearFilterExecute();
             QCOMPARE(d->findChild<QLineEdit*>(edit)->text(), QString());
             QCOMPARE(d->Prices().RowCount(), shown);
-            // The page commands go back to the whole list.
+            // "Показать все" shows the whole list at once, and the search typed is gone.
+            Type(d->findChild<QLineEdit*>(edit), text);
             d->cmShowAllExecute();
-            d->cmFirstExecute();
             QCOMPARE(d->Prices().RowCount(), 3);
+            QCOMPARE(d->findChild<QLineEdit*>(edit)->text(), QString());
         });
     }
 
+    // Asked first, answered No by default; then only that list's rows go.
     void clearDeletesOnlyThatList()
     {
         f().Prices(1, 5);
         f().Prices(2, 3);
         Run(f().conn, [&](TPriceDlg* d) {
+            d->findChild<QAction*>(u"cmClearPrices"_s)->trigger();
             QCOMPARE(d->Prices().RowCount(), 5);
+            prompts_.answers = {id::Yes};
             d->findChild<QAction*>(u"cmClearPrices"_s)->trigger();
             QCOMPARE(d->Prices().RowCount(), 0);
         });
         QCOMPARE(f().Count(u"price_raw WHERE pricelist_id = 1"_s), 0);
         QCOMPARE(f().Count(u"price_raw WHERE pricelist_id = 2"_s), 3);
-        QCOMPARE(prompts_.boxes.size(), 1);
-        QVERIFY(prompts_.boxes[0].caption.startsWith(u"Сообщение"_s));
-        QCOMPARE(prompts_.boxes[0].text, u"Строки удалены."_s);
+        QCOMPARE(prompts_.boxes.size(), 3);
+        QCOMPARE(prompts_.boxes[0].text, u"Удалить все позиции прайс-листа «Прайс»?"_s);
+        QCOMPARE(prompts_.boxes[0].flags & mb::DefaultMask, unsigned(mb::DefButton2));
+        QVERIFY(prompts_.boxes[2].caption.startsWith(u"Сообщение"_s));
+        QCOMPARE(prompts_.boxes[2].text, u"Строки удалены."_s);
         QVERIFY(f().Log().contains(u"Строки удалены."_s));
     }
 
