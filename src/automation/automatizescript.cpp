@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QUrl>
 
 namespace velmar {
 
@@ -48,9 +49,13 @@ QString ShellQuote(const QString& text)
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
-QString ScriptCommandLine(const QString& loaderPath, const QString& parameters, const QString& passwordFile)
+QString ScriptCommandLine(const QString& loaderPath, const QString& parameters, const QString& passwordFile,
+                          const QString& programHome)
 {
-    QString line = ShellQuote(loaderPath);
+    QString line;
+    if (!programHome.isEmpty())
+        line = QStringLiteral("VELMAR_HOME=") + ShellQuote(programHome) + QLatin1Char(' ');
+    line += ShellQuote(loaderPath);
     if (!passwordFile.isEmpty())
         line += QStringLiteral(" --password-file ") + ShellQuote(passwordFile);
     return line + QLatin1Char(' ') + ShellQuote(parameters);
@@ -97,9 +102,10 @@ QString WriteAutomatizeScript(const QString& path, const QString& commandLine, b
                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
-QString PasswordFileFor(const QString& scriptPath)
+QString PasswordFileFor(const QString& scriptPath, const QString& login)
 {
-    return scriptPath + QStringLiteral(".password");
+    return scriptPath + QLatin1Char('.') + QString::fromLatin1(QUrl::toPercentEncoding(login)) +
+           QStringLiteral(".password");
 }
 
 QString WritePasswordFile(const QString& path, const QString& password)

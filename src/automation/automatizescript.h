@@ -28,7 +28,10 @@ QString ShellQuote(const QString& text);
 
 // The command line that runs the loader with the parameter word; with a password file the
 // loader reads the password from it, otherwise from VELMAR_PASSWORD of the environment.
-QString ScriptCommandLine(const QString& loaderPath, const QString& parameters, const QString& passwordFile);
+// programHome, when given, is the program directory the loader is to use (VELMAR_HOME):
+// the one the desk ran with, where the connection profiles are.
+QString ScriptCommandLine(const QString& loaderPath, const QString& parameters, const QString& passwordFile,
+                          const QString& programHome = QString());
 
 // The script's text after adding the command line: a new script (or one overwritten) is
 // "#!/bin/sh" and the line; an existing one keeps its lines and gets the line at its end.
@@ -38,8 +41,9 @@ QString ScriptText(const QString& existing, const QString& commandLine);
 // the error text when it cannot.
 QString WriteAutomatizeScript(const QString& path, const QString& commandLine, bool append);
 
-// The password file beside a script: its name plus ".password".
-QString PasswordFileFor(const QString& scriptPath);
+// The password file of a login beside a script: its name, the login (percent-encoded, so
+// that it stays one file name) and ".password". Each login of a script has its own.
+QString PasswordFileFor(const QString& scriptPath, const QString& login);
 // Writes the password as the file's one line, readable by its owner only (0600).
 QString WritePasswordFile(const QString& path, const QString& password);
 

@@ -74,7 +74,7 @@ private Q_SLOTS:
                                              QStringLiteral(".sh"));
         QString passwordFile;
         if (!password.isEmpty()) {
-            passwordFile = PasswordFileFor(script);
+            passwordFile = PasswordFileFor(script, login);
             QCOMPARE(WritePasswordFile(passwordFile, password), QString());
         }
         const QString parameters = AutomatizeParameters(list, options);

@@ -398,6 +398,22 @@ private Q_SLOTS:
         QCOMPARE(Value(QStringLiteral("SELECT COUNT(*) FROM producers WHERE prd_id = 1")), QStringLiteral("1"));
     }
 
+    // An empty shop database name is said as such, not as the server's syntax error.
+    void emptyShopDatabaseIsNamed()
+    {
+        const auto site = SiteOf(*db_);
+        session_->SetSiteAuthorizer([&](const QString& a, const QString& u, const QString& p) {
+            TSiteAnswer answer = site(a, u, p);
+            answer.IM_Base = QStringLiteral(" ");
+            return answer;
+        });
+        QVERIFY(!session_->OpenSession());
+        QCOMPARE(prompts_->boxes.size(), 1);
+        QVERIFY2(prompts_->boxes[0].text.contains(QStringLiteral("не указана база данных интернет-магазина")),
+                 qPrintable(prompts_->boxes[0].text));
+        QVERIFY(session_->AccessMode.isEmpty());
+    }
+
     void failedProducerCheckDisconnects()
     {
         Own().Execute(QStringLiteral("DROP TABLE producers"));

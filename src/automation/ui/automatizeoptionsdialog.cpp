@@ -1,11 +1,11 @@
 #include "automation/ui/automatizeoptionsdialog.h"
 
 #include "base/config.h"
+#include "base/operatorprompts.h"
 #include "widgets/dialogbuttons.h"
 #include "widgets/windowplacement.h"
 
 #include <QButtonGroup>
-#include <QCheckBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -60,14 +60,14 @@ TfrmAutomatizeOptions::TfrmAutomatizeOptions(const QString& description, const Q
 
     auto* options = new QGroupBox(QStringLiteral(" Опции "), this);
     auto* optionsLayout = new QVBoxLayout(options);
-    confirm_ = new QCheckBox(QStringLiteral("Автоматически подтверждать запросы"), options);
-    confirm_->setObjectName(QStringLiteral("cbConfirm"));
-    confirm_->setChecked(true);
-    close_ = new QCheckBox(QStringLiteral("Закрыть Velmar при завершении"), options);
-    close_->setObjectName(QStringLiteral("cbClose"));
-    close_->setChecked(true);
-    optionsLayout->addWidget(confirm_);
-    optionsLayout->addWidget(close_);
+    // The script runs velmar-load, which answers every question itself and ends when done:
+    // confirming and closing are not choices there.
+    auto* unattended = new QLabel(QStringLiteral("Загрузка по расписанию (velmar-load) сама отвечает на все вопросы "
+                                                 "и завершается по окончании."),
+                                  options);
+    unattended->setObjectName(QStringLiteral("lblUnattended"));
+    unattended->setWordWrap(true);
+    optionsLayout->addWidget(unattended);
     auto* minutesRow = new QHBoxLayout;
     minutes_ = new QSpinBox(options);
     minutes_->setObjectName(QStringLiteral("edMinutes"));
@@ -99,10 +99,23 @@ TAutomatizeOptions TfrmAutomatizeOptions::Options(const QString& profileName) co
     o.profileName = profileName;
     o.login = user_->text();
     o.mode = mode_->checkedId();
-    o.confirm = confirm_->isChecked();
-    o.close = close_->isChecked();
+    o.confirm = true;
+    o.close = true;
     o.updateOnlyMinutes = minutes_->value();
     return o;
+}
+
+void TfrmAutomatizeOptions::accept()
+{
+    // Without a login the scheduled run could not connect at all.
+    if (user_->text().trimmed().isEmpty()) {
+        ShowErrorBox(QStringLiteral("Ошибка! "),
+                     QStringLiteral("Укажите имя пользователя: без него загрузка по расписанию не сможет "
+                                    "подключиться к базе данных."));
+        user_->setFocus();
+        return;
+    }
+    QDialog::accept();
 }
 
 QString TfrmAutomatizeOptions::Password() const

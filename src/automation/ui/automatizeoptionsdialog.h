@@ -5,15 +5,14 @@
 #include <QDialog>
 
 class QButtonGroup;
-class QCheckBox;
 class QLineEdit;
 class QSpinBox;
 
 namespace velmar {
 
 // The options of a scheduled run of the selected list: the operator's login (and a
-// password kept beside the script, never in it), the nomenclature mode and the run's
-// confirmation, closing and update-only minutes.
+// password kept beside the script, never in it), the nomenclature mode and the update-only
+// minutes.
 class TfrmAutomatizeOptions : public QDialog {
     Q_OBJECT
 public:
@@ -24,6 +23,9 @@ public:
     TAutomatizeOptions Options(const QString& profileName) const;
     QString Password() const;
 
+    // Refuses an empty login, which the scheduled run could not connect with.
+    void accept() override;
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -31,8 +33,6 @@ private:
     QLineEdit* user_;
     QLineEdit* password_;
     QButtonGroup* mode_;
-    QCheckBox* confirm_;
-    QCheckBox* close_;
     QSpinBox* minutes_;
     bool placed_ = false;
 };

@@ -115,14 +115,15 @@ void RunAutomatizeParams(TMainForm& form, const TScriptFileChooser& chooseFile)
     // the loader takes VELMAR_PASSWORD from its environment.
     QString passwordFile;
     if (!dialog.Password().isEmpty()) {
-        passwordFile = PasswordFileFor(path);
+        passwordFile = PasswordFileFor(path, options.login);
         if (const QString error = WritePasswordFile(passwordFile, dialog.Password()); !error.isEmpty()) {
             ShowErrorBox(QStringLiteral("Ошибка! "), error);
             return;
         }
     }
-    if (const QString error = WriteAutomatizeScript(path, ScriptCommandLine(LoaderPath(), parameters, passwordFile),
-                                                    append);
+    const QString home = qEnvironmentVariable("VELMAR_HOME");
+    if (const QString error = WriteAutomatizeScript(
+            path, ScriptCommandLine(LoaderPath(), parameters, passwordFile, home), append);
         !error.isEmpty()) {
         ShowErrorBox(QStringLiteral("Ошибка! "), error);
         return;

@@ -16,7 +16,6 @@
 
 #include <QApplication>
 #include <QButtonGroup>
-#include <QCheckBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -64,7 +63,6 @@ class TestAutomatizeOptions : public QObject {
         QString user;
         QString password;
         int mode = 0;
-        bool confirm = true;
         int minutes = 0;
         bool ok = true;
         QString note;  // the note the dialog showed
@@ -81,7 +79,6 @@ class TestAutomatizeOptions : public QObject {
             dialog->findChild<QLineEdit*>(QStringLiteral("edUser"))->setText(fill.user);
             dialog->findChild<QLineEdit*>(QStringLiteral("edPassword"))->setText(fill.password);
             dialog->findChildren<QRadioButton*>().at(fill.mode)->setChecked(true);
-            dialog->findChild<QCheckBox*>(QStringLiteral("cbConfirm"))->setChecked(fill.confirm);
             dialog->findChild<QSpinBox*>(QStringLiteral("edMinutes"))->setValue(fill.minutes);
             dialog->findChild<QPushButton*>(fill.ok ? QStringLiteral("OkBtn") : QStringLiteral("CancelBtn"))->click();
         });
@@ -131,10 +128,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("tail");
         QTest::newRow("price list with password")
             << QStringLiteral("pricelist") << QStringLiteral("op") << QStringLiteral("секрет")
-            << QStringLiteral(",connection=Магазин~Север,login=op,mode=1,YES=0,close=1,UpdateOnly=15");
-        QTest::newRow("cross list, nothing typed")
-            << QStringLiteral("crosslist") << QString() << QString()
-            << QStringLiteral(",connection=Магазин~Север,mode=1,YES=0,close=1,UpdateOnly=15");
+            << QStringLiteral(",connection=Магазин~Север,login=op,mode=1,YES=1,close=1,UpdateOnly=15");
+        QTest::newRow("cross list, password from the environment")
+            << QStringLiteral("crosslist") << QStringLiteral("night") << QString()
+            << QStringLiteral(",connection=Магазин~Север,login=night,mode=1,YES=1,close=1,UpdateOnly=15");
     }
     void writesTheScript()
     {
@@ -153,7 +150,6 @@ private Q_SLOTS:
         fill.user = user;
         fill.password = password;
         fill.mode = 1;
-        fill.confirm = false;
         fill.minutes = 15;
         QTimer poll;
         FillWhenShown(poll, fill);
@@ -167,8 +163,10 @@ private Q_SLOTS:
         const QString text = QString::fromUtf8(Read(script));
         QVERIFY2(text.startsWith(QStringLiteral("#!/bin/sh\n")), qPrintable(text));
         QVERIFY2(text.endsWith(QLatin1Char('\'') + ids + tail + QStringLiteral("'\n")), qPrintable(text));
+        // The loader uses the program directory the desk runs with.
+        QVERIFY2(text.contains(QStringLiteral("\nVELMAR_HOME='") + home_.path() + QStringLiteral("' '")), qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("/velmar-load'")));
-        const QString secret = script + QStringLiteral(".password");
+        const QString secret = script + QLatin1Char('.') + user + QStringLiteral(".password");
         QCOMPARE(text.contains(QStringLiteral("--password-file '") + secret + QLatin1Char('\'')), !password.isEmpty());
         QCOMPARE(QFile::exists(secret), !password.isEmpty());
         if (!password.isEmpty()) {
@@ -177,6 +175,45 @@ private Q_SLOTS:
         }
         QCOMPARE(prompts_->boxes.last().text,
                  QStringLiteral("Пакетный файл для автоматической загрузки сохранен под именем \n\n") + script);
+    }
+
+    // Commands for two logins appended to one script keep a password file each; a dialog
+    // without a login stays open with the reason.
+    void passwordFilePerLogin()
+    {
+        const int file = insert(QStringLiteral("INSERT INTO datafile (filename) VALUES ('/srv/a.csv')"));
+        const int list = insert(QStringLiteral("INSERT INTO pricelist (datafile_id, name) VALUES (%1, 'x')").arg(file));
+        TMainForm form(*session_);
+        form.Open();
+        QVERIFY(form.SelectList(QStringLiteral("pricelist"), list));
+        const QString script = out_->filePath(QStringLiteral("nightly.sh"));
+        prompts_->answer = [](const SessionPrompts::Box& box) {
+            return box.text.startsWith(QStringLiteral("Файл уже существует!")) ? int(id::Yes) : int(id::Ok);
+        };
+        for (const auto& [user, password] : {std::pair{QStringLiteral("anna"), QStringLiteral("first")},
+                                             std::pair{QStringLiteral("boris/x"), QStringLiteral("second")}}) {
+            TFill fill;
+            fill.user = user;
+            fill.password = password;
+            QTimer poll;
+            FillWhenShown(poll, fill);
+            RunAutomatizeParams(form, [&] { return script; });
+            QVERIFY(fill.shown);
+        }
+        const QString text = QString::fromUtf8(Read(script));
+        QCOMPARE(text.count(QStringLiteral("velmar-load'")), 2);
+        QCOMPARE(QString::fromUtf8(Read(script + QStringLiteral(".anna.password"))), QStringLiteral("first\n"));
+        QCOMPARE(QString::fromUtf8(Read(script + QStringLiteral(".boris%2Fx.password"))), QStringLiteral("second\n"));
+        QVERIFY(text.contains(QStringLiteral("--password-file '") + script + QStringLiteral(".anna.password'")));
+
+        TfrmAutomatizeOptions dialog(QStringLiteral("Прайса"), QStringLiteral("pricelist_id=1"));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const qsizetype boxes = prompts_->boxes.size();
+        dialog.findChild<QPushButton*>(QStringLiteral("OkBtn"))->click();
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(prompts_->boxes.size(), boxes + 1);
+        QVERIFY(prompts_->boxes.last().text.startsWith(QStringLiteral("Укажите имя пользователя")));
     }
 
     // An existing script: Yes appends, No overwrites, Cancel asks for another file.
@@ -210,6 +247,7 @@ private Q_SLOTS:
             return box.text.startsWith(QStringLiteral("Файл уже существует!")) ? answer : int(id::Ok);
         };
         TFill fill;
+        fill.user = QStringLiteral("op");
         QTimer poll;
         FillWhenShown(poll, fill);
         int asked = 0;
@@ -252,6 +290,7 @@ private Q_SLOTS:
         }
         for (const QAbstractButton* button : dialog.findChildren<QAbstractButton*>())
             QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->text()));
+        dialog.findChild<QLineEdit*>(QStringLiteral("edUser"))->setText(QStringLiteral("op"));
         dialog.findChild<QLineEdit*>(QStringLiteral("edUser"))->setFocus();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
         QCOMPARE(dialog.result(), result);
@@ -277,6 +316,7 @@ private Q_SLOTS:
         QVERIFY(form.SelectList(QStringLiteral("pricelist"), list));
         App().automation->chosenProfileName = QStringLiteral("Shop,north");
         TFill fill;
+        fill.user = QStringLiteral("op");
         QTimer poll;
         FillWhenShown(poll, fill);
         RunAutomatizeParams(form, [&] { ++asked; return QString(); });

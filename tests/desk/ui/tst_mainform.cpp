@@ -1,7 +1,9 @@
 #include "base/config.h"
 #include "columns/stringprocessor.h"
 #include "db/dbsession.h"
+#include "db/sqltext.h"
 #include "desk/ui/mainform.h"
+#include "widgets/commandset.h"
 #include "sessionprompts.h"
 #include "testdatabase.h"
 #include "settingsstore.h"
@@ -13,6 +15,7 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QMenu>
 #include <QTest>
 
 using namespace velmar;
@@ -173,6 +176,33 @@ private Q_SLOTS:
             const QString after = session_->Connection().QueryValue(QStringLiteral("SELECT CONNECTION_ID()")).value();
             QCOMPARE(after == before, !profileConfirmed);
         }
+    }
+
+    // Whatever the connection's state, the operator has a way on: "Выбор базы данных..."
+    // stays while the operator's mode is unknown, and a menu whose commands are all hidden
+    // loses its title instead of opening an empty popup.
+    void wayOnWhateverTheState()
+    {
+        auto form = NewForm();
+        form->Open();
+        auto* dictionaries = form->findChild<QMenu*>(QStringLiteral("MenuСправочники"));
+        QVERIFY(dictionaries);
+        auto* selectDb = form->findChild<QAction*>(QStringLiteral("cmSelectDB"));
+        QVERIFY(dictionaries->menuAction()->isVisible());
+
+        session_->CloseConnection();
+        form->Commands().Update();
+        QVERIFY(!dictionaries->menuAction()->isVisible());
+        QVERIFY(selectDb->isVisible() && selectDb->isEnabled());
+
+        TDbConnection own;
+        own.Open(db_->connectionString());
+        own.Execute(QStringLiteral("DROP TABLE ") + SqlIdentifier(db_->shopDatabase()) +
+                    QStringLiteral(".cfg_velmar_users"));
+        QVERIFY(!session_->OpenSession());
+        QVERIFY(session_->Connection().IsOpen());
+        form->Commands().Update();
+        QVERIFY(selectDb->isVisible() && selectDb->isEnabled());
     }
 
     // The idle hook probes the connection; a loss closes the other windows and asks whether
