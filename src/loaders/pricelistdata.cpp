@@ -60,8 +60,9 @@ TPricelistData::TPricelistData(TListRecord* listRecord, std::unique_ptr<TFileDat
     AddPriceColumn(Columns, QStringLiteral("Комментарий"), QStringLiteral("col_comment"), QStringLiteral("comment"),
                    QStringLiteral("varchar(") + QString::number(Config().Comment) + QStringLiteral(") default NULL"),
                    text, price, QStringLiteral("comment"), 1, 2);
-    AddPriceColumn(Columns, QStringLiteral("Цена"), QStringLiteral("col_price_prov"), QStringLiteral("price_prov"),
-                   QStringLiteral("decimal(15,2) default NULL"), number, price, QStringLiteral("price_prov"), 1, 2);
+    PriceColumn = AddPriceColumn(Columns, QStringLiteral("Цена"), QStringLiteral("col_price_prov"),
+                                 QStringLiteral("price_prov"), QStringLiteral("decimal(15,2) default NULL"), number,
+                                 price, QStringLiteral("price_prov"), 1, 2);
 
     DiscountGroupColumn = AddPriceColumn(Columns, QStringLiteral("Группа скидок"), QStringLiteral("col_ppg_name"),
                                          QStringLiteral("ppg_name"), QStringLiteral("char(20) default NULL"), text,
@@ -247,6 +248,13 @@ void TPricelistData::AddProducerLookupStep(int oemMode)
 QString TPricelistData::GetListTableName() const
 {
     return QStringLiteral("pricelist");
+}
+
+QString TPricelistData::MappingWarning() const
+{
+    if (!PriceColumn || PriceColumn->Hidden || PriceColumn->UseConstant || !PriceColumn->FileColumn.isEmpty())
+        return QString();
+    return QStringLiteral("Не выбран столбец «Цена»: позиции загрузятся без цен.");
 }
 
 QString TPricelistData::GetClassName() const

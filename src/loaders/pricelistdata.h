@@ -18,6 +18,7 @@ public:
     TSelCol* ProviderColumn = nullptr;
     TSelCol* ArticleColumn = nullptr;
     TSelCol* DiscountGroupColumn = nullptr;
+    TSelCol* PriceColumn = nullptr;
 
     // Also sets the columns the mapping offers and requires for the mode, so that a list
     // is checked for completeness in the mode it loads in.
@@ -28,6 +29,8 @@ public:
     QString GetListTableName() const override;
     QString GetClassName() const override;
     bool ReplacesOwnPositions() const override { return true; }
+    // No price column: positions would be stored without prices (an update may carry stock only).
+    QString MappingWarning() const override;
     QString GetTemplatesDir() const override;
 
     // The mode and which columns the mapping offers (Hidden) and requires for it.

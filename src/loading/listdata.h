@@ -96,6 +96,9 @@ public:
     // The list replaces positions of its own (a price list): the load counts them and checks
     // the file's prices against the stored ones. Updates and the other kinds do not.
     virtual bool ReplacesOwnPositions() const { return false; }
+    // What the mapping leaves out that the operator should know of before loading, though
+    // the load may go on without it; empty when nothing.
+    virtual QString MappingWarning() const { return QString(); }
     // The checks of the load, on the main connection.
     qint64 CountPriceRawPositions(TDbConnection& connection) const;
     qint64 CountLoadedPositions(TDbConnection& connection) const;

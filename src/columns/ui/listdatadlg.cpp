@@ -224,6 +224,13 @@ TListDataDlg::TListDataDlg(TDbConnection& connection, QWidget* parent)
     layout->addWidget(previewArea_, 1);
     previewArea_->hide();
 
+    // What the mapping leaves out, said before OK; OK stays allowed.
+    warning_ = new QLabel(this);
+    warning_->setObjectName(QStringLiteral("lblMappingWarning"));
+    warning_->setStyleSheet(QStringLiteral("background-color: #FFFFE1; padding: 4px;"));
+    warning_->setWordWrap(true);
+    warning_->hide();
+    layout->addWidget(warning_);
     okBtn_ = AddOkCancelRow(this, layout);
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -492,6 +499,7 @@ void TListDataDlg::UpdateActions()
         for (QAction* action : {acnAdd_, acnEdit_, acnDel_})
             action->setEnabled(false);
         okBtn_->setEnabled(false);
+        warning_->hide();
         return;
     }
     const int rows = constants_->topLevelItemCount();
@@ -501,6 +509,9 @@ void TListDataDlg::UpdateActions()
     acnDel_->setEnabled(rows > 0 && row);
     // What the load would refuse, "OK" refuses: also a constant that names nothing.
     okBtn_->setEnabled(loader_->Columns.MissingMandatory() == nullptr);
+    const QString warning = loader_->MappingWarning();
+    warning_->setText(warning);
+    warning_->setVisible(!warning.isEmpty());
 }
 
 void TListDataDlg::Apply()

@@ -123,6 +123,7 @@ private:
     TPreviewModel* model_ = nullptr;
     QList<QComboBox*> combos_;
     QPushButton* okBtn_ = nullptr;
+    QLabel* warning_ = nullptr;
     std::unique_ptr<TMappingStrip> strip_;
     bool placed_ = false;
 };

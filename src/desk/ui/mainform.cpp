@@ -589,9 +589,24 @@ void TMainForm::SyncMenuTitle(QMenu* menu)
 
 void TMainForm::UpdateWebSource()
 {
+    // A web source's lists come from its service: the list grids and the update grids are
+    // off; the deliveries page has nothing to do with the current data file.
     const bool web = data_->files.Int(QStringLiteral("is_web")) == 1;
-    for (const auto& [view, grid] : grids_)
-        view->setEnabled(!web);
+    for (const auto& [view, grid] : grids_) {
+        switch (grid) {
+        case TGrid::Prices:
+        case TGrid::Details:
+        case TGrid::Crosses:
+        case TGrid::Replaces:
+        case TGrid::Articles:
+        case TGrid::UpdateFiles:
+        case TGrid::UpdateLists:
+            view->setEnabled(!web);
+            break;
+        default:
+            break;
+        }
+    }
 }
 
 bool TMainForm::SelectList(const QString& listTable, int listId, bool quiet)

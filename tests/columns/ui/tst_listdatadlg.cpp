@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QComboBox>
 #include <QPushButton>
+#include <QLabel>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTest>
@@ -103,6 +104,13 @@ private Q_SLOTS:
             QCOMPARE(d->MappingCombo(4)->currentText(), u"Код детали"_s);
             QVERIFY(!d->OkBtn()->isEnabled());
             Choose(d->MappingCombo(0), u"Производитель"_s);
+            QVERIFY(d->OkBtn()->isEnabled());
+            // No price mapped: said, though OK stays allowed.
+            auto* warning = d->findChild<QLabel*>(u"lblMappingWarning"_s);
+            QVERIFY(warning->isVisible());
+            QCOMPARE(warning->text(), u"Не выбран столбец «Цена»: позиции загрузятся без цен."_s);
+            Choose(d->MappingCombo(3), u"Цена"_s);
+            QVERIFY(!warning->isVisible());
             QVERIFY(d->OkBtn()->isEnabled());
 
             d->findChild<QSpinBox*>(u"seSkipRows"_s)->setValue(2);

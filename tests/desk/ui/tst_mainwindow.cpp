@@ -166,6 +166,24 @@ private Q_SLOTS:
                  QStringLiteral("Не удалось локализовать лист запись в таблице 'crosslist' с list_id='%1'").arg(added));
     }
 
+    // A web source's data file turns off the list and update grids only.
+    void webSourceTurnsOffTheListGrids()
+    {
+        const int web = insert(QStringLiteral("INSERT INTO datafile (filename, is_web) VALUES ('service', 1)"));
+        const int list = insert(QStringLiteral("INSERT INTO pricelist (datafile_id, name) VALUES (%1, 'Веб')").arg(web));
+        const int file = insert(QStringLiteral("INSERT INTO datafile (filename) VALUES ('/srv/a.csv')"));
+        const int plain = insert(QStringLiteral("INSERT INTO pricelist (datafile_id, name) VALUES (%1, 'Файл')").arg(file));
+        auto form = OpenForm();
+        QTableView providers;
+        form->RegisterGrid(&providers, form->Data().providers, TGrid::Providers);
+        const auto* prices = form->findChild<QTableView*>(QStringLiteral("PriceGrid"));
+        QVERIFY(form->SelectList(QStringLiteral("pricelist"), list));
+        QVERIFY(!prices->isEnabled());
+        QVERIFY(providers.isEnabled());
+        QVERIFY(form->SelectList(QStringLiteral("pricelist"), plain));
+        QVERIFY(prices->isEnabled());
+    }
+
     // The record commands act on the grid that had the focus last, through the handler its
     // window part set; a grid without one leaves the command disabled.
     void recordCommandsFollowTheFocusedGrid()
