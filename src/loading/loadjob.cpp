@@ -314,7 +314,7 @@ void TLoadJob::Start()
 
 bool TLoadJob::ConfirmSave()
 {
-    if (Config().ConfirmPriceLoad)
+    if (Config().ConfirmPriceLoad || batch_)
         return true;
     const TRunContext* automation = App().automation.get();
     const bool unattended = automation && automation->runStarted && automation->runInProgress &&

@@ -108,6 +108,9 @@ public:
     // The merge of the producers the load created; none when nobody can choose them.
     void SetProducersMerge(INewProducersMerge* merge) { producersMerge_ = merge; }
     // The question after a successful load: true saves. Without one the operator prompts ask.
+    // One of a batch (a provider's price lists, one after the other): saved without the
+    // after-load question.
+    void SetBatch(bool batch) { batch_ = batch; }
     void SetSaveConfirmer(std::function<bool(const TAfterLoadQuestion&)> confirmer)
     {
         confirmer_ = std::move(confirmer);
@@ -177,6 +180,7 @@ private:
     QString message_;
     qint64 rows_ = -1;
     qint64 durationMs_ = 0;
+    bool batch_ = false;
 };
 
 }  // namespace velmar

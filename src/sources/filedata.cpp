@@ -129,22 +129,6 @@ QString TFileData::GetConnectionString(bool interactive) const
     copied_ = identity.Result();
     if (ext == QLatin1String(".CSV") || ext == QLatin1String(".TXT")) {
         properties = QStringLiteral("'text;HDR=YES;FMT=Delimited'");
-        // The text driver cannot take longer names, nor a dot before the extension.
-        const QString name = source.fileName();
-        const QString nameExtension = name.mid(name.lastIndexOf(QLatin1Char('.')));
-        if (name.size() > 50 || ReplaceAllText(name, nameExtension, QString()).contains(QLatin1Char('.'))) {
-            ShowErrorBox(QStringLiteral("Ошибка! "),
-                         QStringLiteral("Ошибочный формат имени файла.\nПрограмма обнаружила, что файл \"") + fileName_ +
-                             QStringLiteral("\"\n") +
-                             QStringLiteral("nсодержит в имени недопустимый символ \".\" или длина имени файла "
-                                            "превышает 50 символов!\n ") +
-                             QStringLiteral("Такой файл прайс-листа не может быть обработан из-за ограничений "
-                                            "Microsoft ADO на работу с текстовой базой данных.\n") +
-                             QStringLiteral("Пожалуйста сократите имя файла и проверьте, что оно не содержит символов "
-                                            "\".\" до расширения."),
-                         Unattended(), ErrorIcon::Error);
-            return QString();
-        }
         ConvertTextFileToAnsi(copy, copy);
         ResolveTextFormat(fileName_, directory, copy, interactive);
         dataSource = directory;

@@ -40,8 +40,7 @@ public:
     bool IsExcel() const;
     bool IsText() const;
 
-    // The provider connection string of a fresh working copy; "" when a text file's name
-    // breaks the naming rule (the operator has been told). interactive: the operator is
+    // The provider connection string of a fresh working copy. interactive: the operator is
     // at hand (the format of a text file is then always asked). Throws TError.
     QString GetConnectionString(bool interactive) const;
 

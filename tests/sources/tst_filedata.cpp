@@ -131,37 +131,30 @@ private Q_SLOTS:
         QCOMPARE(excel.WorkingDirectory(t), App().TmpDir + Crc32Hex(QStringLiteral("20240315134530")));
     }
 
-    void namingRule_data()
+    // Our readers take any name the file system does: dots before the extension and long
+    // names read like any other.
+    void anyFileNameReads_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<bool>("accepted");
-        QTest::newRow("plain") << QStringLiteral("prices.csv") << true;
-        QTest::newRow("dot before the extension") << QStringLiteral("prices.v2.csv") << false;
-        QTest::newRow("extension twice") << QStringLiteral("prices.csv.csv") << true;
-        QTest::newRow("50 characters") << QString(46, QLatin1Char('p')) + QStringLiteral(".txt") << true;
-        QTest::newRow("51 characters") << QString(47, QLatin1Char('p')) + QStringLiteral(".txt") << false;
+        QTest::newRow("plain") << QStringLiteral("prices.csv");
+        QTest::newRow("dots before the extension") << QStringLiteral("prais.12.2026.csv");
+        QTest::newRow("extension twice") << QStringLiteral("prices.csv.csv");
+        QTest::newRow("70 characters") << QString(66, QLatin1Char('p')) + QStringLiteral(".txt");
     }
-    void namingRule()
+    void anyFileNameReads()
     {
         QFETCH(QString, name);
-        QFETCH(bool, accepted);
         TProgramHome home;
         TRecordingPrompts prompts;
-        const QString path = Supplier(name);
+        TRecordingChooser chooser;
+        const QString path = Supplier(name, QByteArray("code;price\r\nA1;10\r\n"));
         const QString connection = TFileData(path, QVariant()).GetConnectionString(false);
-        QCOMPARE(connection.isEmpty(), !accepted);
-        QCOMPARE(prompts.boxes.size(), accepted ? 0 : 1);
-        if (!accepted) {
-            QCOMPARE(prompts.boxes[0].text,
-                     QStringLiteral("Ошибочный формат имени файла.\nПрограмма обнаружила, что файл \"") + path +
-                         QStringLiteral("\"\nnсодержит в имени недопустимый символ \".\" или длина имени файла "
-                                        "превышает 50 символов!\n Такой файл прайс-листа не может быть обработан из-за "
-                                        "ограничений Microsoft ADO на работу с текстовой базой данных.\nПожалуйста "
-                                        "сократите имя файла и проверьте, что оно не содержит символов \".\" до "
-                                        "расширения."));
-            QVERIFY(prompts.boxes[0].caption.startsWith(QStringLiteral("Ошибка! ")));
-            QCOMPARE(prompts.boxes[0].flags & mb::IconMask, mb::IconError);
-        }
+        QVERIFY(!connection.isEmpty());
+        QVERIFY(prompts.boxes.isEmpty());
+        auto reader = TSourceReader::Open(connection);
+        auto cursor = reader->Query(QStringLiteral("SELECT * FROM [") + name + QStringLiteral("]"));
+        QCOMPARE(ReadAll(*cursor), (QList<QStringList>{{QStringLiteral("A1"), QStringLiteral("10")}}));
+        QFile::remove(suppliers_.filePath(QStringLiteral("schema.ini")));
     }
 
     // A UTF-16 supplier file: converted, its format detected and remembered, then read.

@@ -730,7 +730,7 @@ void TMainForm::LoadAttachedPrices(bool wholeProvider)
     const TGrid grid = currentGrid_;
     for (int list : lists) {
         if (SelectList(QStringLiteral("pricelist"), list))
-            RunLoad(TListKindId::Price, list, nullptr, false);
+            RunLoad(TListKindId::Price, list, nullptr, false, wholeProvider);
     }
     ShowGrid(grid);
     for (const auto& [view, g] : grids_) {
@@ -741,7 +741,8 @@ void TMainForm::LoadAttachedPrices(bool wholeProvider)
     attached.Refresh();
 }
 
-void TMainForm::RunLoad(TListKindId kindId, int listId, std::unique_ptr<TSessionHelper> resumed, bool ask)
+void TMainForm::RunLoad(TListKindId kindId, int listId, std::unique_ptr<TSessionHelper> resumed, bool ask,
+                        bool batch)
 {
     const std::optional<TListKind> kind = FindListKind(kindId);
     if (!kind || loading_)
@@ -763,6 +764,7 @@ void TMainForm::RunLoad(TListKindId kindId, int listId, std::unique_ptr<TSession
     running = &job;
     job.SetResumedSession(std::move(resumed));
     job.SetAskToStart(ask);
+    job.SetBatch(batch);
     job.SetSaveConfirmer([this](const TAfterLoadQuestion& question) { return TAfterLoadDlg::Ask(question, this); });
     job.Execute();
     job.WaitFinished();

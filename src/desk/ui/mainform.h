@@ -111,7 +111,9 @@ private:
     void UpdateWebSource();
     TAvailability Availability() const;
     TDataSet* CurrentSet() const;
-    void RunLoad(TListKindId kind, int listId, std::unique_ptr<TSessionHelper> resumed, bool ask = true);
+    // batch: one of a provider's price lists, saved without the after-load dialog.
+    void RunLoad(TListKindId kind, int listId, std::unique_ptr<TSessionHelper> resumed, bool ask = true,
+                 bool batch = false);
     void LoadAttachedPrices(bool wholeProvider);
     void ShowAbout();
     void ShowHelp();

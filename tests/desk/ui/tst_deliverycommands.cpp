@@ -8,6 +8,7 @@
 #include "db/sqltext.h"
 #include "desk/maindata.h"
 #include "desk/ui/automatizeparamscommand.h"
+#include "desk/ui/afterloaddialog.h"
 #include "desk/ui/deliveriespage.h"
 #include "desk/ui/deliverycommands.h"
 #include "desk/ui/listeditcommands.h"
@@ -275,9 +276,18 @@ private Q_SLOTS:
         // The progress window had the activation.
         QApplication::setActiveWindow(form_.get());
         QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+        // A provider's lists are saved one after the other without the after-load dialog,
+        // whatever the settings say.
+        Config().ConfirmPriceLoad = false;
+        bool asked = false;
+        auto afterLoad = WhenShown<TAfterLoadDlg>([&asked](TAfterLoadDlg* dialog) {
+            asked = true;
+            dialog->reject();
+        });
         Focus(page_->ProviderGrid(), TGrid::Providers);
         QVERIFY(form_->Commands().Run(cmd::PriceLoad));
         QVERIFY2(prompts_->boxes.isEmpty(), qPrintable(prompts_->boxes.value(0).text));
+        QVERIFY(!asked);
         QCOMPARE(value(loaded), QStringLiteral("2"));
         QVERIFY(OnDeliveriesPage());
 
