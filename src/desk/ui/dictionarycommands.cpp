@@ -30,6 +30,14 @@ void Reread(TDataSet& set)
         set.Refresh();
 }
 
+// Rereads a dictionary and the deliveries, whose rows show its names: the providers, their
+// attached price lists and the delivery terms.
+void RereadShown(TMainData& data, TDataSet& dictionary)
+{
+    for (TDataSet* set : {&dictionary, &data.providers, &data.attachedPrices, &data.terms})
+        Reread(*set);
+}
+
 // Installs a dictionary made once (on first use) and kept with the window.
 template <typename TDialog>
 void InstallKept(TCommandSet& commands, const QString& name, TDbSession& session, TMainForm& window,
@@ -54,18 +62,18 @@ void InstallDictionaryCommands(TCommandSet& commands, TDbSession& session, TMain
                                TProducerDetailsViewer detailsViewer)
 {
     TMainData* data = &window.Data();
-    InstallKept<TCurrencyDlg>(commands, cmd::Currencies, session, window, {}, [data] { Reread(data->currencies); });
-    InstallKept<TMarkupDlg>(commands, cmd::Markups, session, window, {}, [data] { Reread(data->markups); });
+    InstallKept<TCurrencyDlg>(commands, cmd::Currencies, session, window, {}, [data] { RereadShown(*data, data->currencies); });
+    InstallKept<TMarkupDlg>(commands, cmd::Markups, session, window, {}, [data] { RereadShown(*data, data->markups); });
     InstallKept<TGroupGoodsDlg>(commands, cmd::GoodsGroups, session, window, {},
-                                [data] { Reread(data->goodsGroups); });
+                                [data] { RereadShown(*data, data->goodsGroups); });
     InstallKept<TGrpProviderDlg>(commands, cmd::ProviderGroups, session, window, {},
-                                 [data] { Reread(data->providerGroups); });
+                                 [data] { RereadShown(*data, data->providerGroups); });
     InstallKept<TDlvCondDlg>(commands, cmd::DeliveryConditions, session, window, {},
-                             [data] { Reread(data->deliveryConditions); });
+                             [data] { RereadShown(*data, data->deliveryConditions); });
     InstallKept<TCategoryClientDlg>(
         commands, cmd::ClientCategories, session, window,
         [&session](TCategoryClientDlg& d) { d.SetShopBase(session.IM_Base); },
-        [data] { Reread(data->clientCategories); });
+        [data] { RereadShown(*data, data->clientCategories); });
 
     commands.SetHandler(cmd::Producers, [&session, &window, detailsViewer] {
         TPairOfProducersList pairs;

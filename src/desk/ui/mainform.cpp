@@ -783,6 +783,9 @@ void TMainForm::ShowSettings()
     TfrmConfig dialog(this);
     dialog.exec();
     TStringProcessor::Rebuild(Config().SpecSymbols);
+    // Shown at once, not at the next reading of the files.
+    if (Config().ExpandTree)
+        fileTree_->expandAll();
 }
 
 void TMainForm::ShowHelp()

@@ -11,6 +11,8 @@
 #include "desk/ui/afterloaddialog.h"
 #include "desk/ui/deliveriespage.h"
 #include "desk/ui/deliverycommands.h"
+#include "desk/ui/dictionarycommands.h"
+#include "dictionaries/ui/currencydlg.h"
 #include "desk/ui/listeditcommands.h"
 #include "desk/ui/maincommands.h"
 #include "desk/ui/mainform.h"
@@ -301,6 +303,25 @@ private Q_SLOTS:
         }
         QCOMPARE(title, QStringLiteral("Редакция прайс-листа"));
         QVERIFY(OnDeliveriesPage());
+    }
+
+    // A dictionary closed, the deliveries show its names as they are now.
+    void dictionaryNamesShowAtOnce()
+    {
+        const int currency = insert(QStringLiteral("INSERT INTO currencies (name) VALUES ('руб')"));
+        const int provider =
+            insert(QStringLiteral("INSERT INTO provider (short_name, currency_id) VALUES ('П', %1)").arg(currency));
+        AttachPrices(provider, QStringLiteral("a.csv"));
+        check_.Execute(QStringLiteral("UPDATE providers_prices SET currency_id = %1").arg(currency));
+        OpenForm();
+        InstallDictionaryCommands(form_->Commands(), *session_, *form_, {});
+        form_->Commands().Update();
+        QCOMPARE(Data().attachedPrices.Text(QStringLiteral("CURRENCY_NAME")), QStringLiteral("руб"));
+        check_.Execute(QStringLiteral("UPDATE currencies SET name = 'RUB' WHERE id = %1").arg(currency));
+        auto dictionary = WhenShown<TCurrencyDlg>([](TCurrencyDlg* d) { d->reject(); });
+        QVERIFY(form_->Commands().Run(cmd::Currencies));
+        QCOMPARE(Data().providers.Text(QStringLiteral("CURRENCY_NAME")), QStringLiteral("RUB"));
+        QCOMPARE(Data().attachedPrices.Text(QStringLiteral("CURRENCY_NAME")), QStringLiteral("RUB"));
     }
 
     // The discount rates: edited in their dialog (12,5 and blank are 12.5 and NULL, the row
