@@ -5,11 +5,14 @@
 #include "base/codepage.h"
 #include "base/operatorprompts.h"
 #include "base/programdirs.h"
+#include "base/utils.h"
 #include "catalogue/replacerecalclock.h"
 #include "db/dbconnection.h"
 #include "db/dbsession.h"
+#include "db/sqltext.h"
 #include "loading/progressview.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -77,6 +80,9 @@ void TReplaceRecalcThread::run()
 {
     errorText_.clear();
     errorFlag_ = false;
+    summary_.clear();
+    QElapsedTimer clock;
+    clock.start();
     if (!progress_ || !connection_)
         return;
     TDbConnection::TWorkerUse use(*connection_);
@@ -92,7 +98,7 @@ void TReplaceRecalcThread::run()
         return;
     }
     try {
-        Recalculate();
+        Recalculate(clock);
     } catch (const std::exception& e) {
         errorText_ = MessageOf(e);
         errorFlag_ = true;
@@ -114,7 +120,7 @@ void TReplaceRecalcThread::run()
     }
 }
 
-void TReplaceRecalcThread::Recalculate()
+void TReplaceRecalcThread::Recalculate(const QElapsedTimer& clock)
 {
     connection_->Execute(u"SET AUTOCOMMIT=0"_s);
     connection_->BeginTransaction();
@@ -132,10 +138,29 @@ void TReplaceRecalcThread::Recalculate()
     parameters.clear();
     RunSqlTemplate(u"6.sql"_s, u"6) Финальная стадия"_s, parameters);
 
-    if (isInterruptionRequested())
+    if (isInterruptionRequested()) {
         connection_->Rollback();
+        return;
+    }
+    // Counted inside the transaction: exactly what is committed next.
+    QString sql = u"SELECT COUNT(DISTINCT dr.graph_num), COUNT(*) FROM detail_replace dr "_s;
+    if (producerId_ != u"0"_s)
+        sql += u"INNER JOIN detail d ON d.detail_id = dr.detail_id1 WHERE d.prd_id = "_s + SqlQuote(producerId_) +
+               u" AND dr.graph_num > 0"_s;
     else
-        connection_->Commit();
+        sql += u"WHERE dr.graph_num > 0"_s;
+    qint64 chains = 0;
+    qint64 rows = 0;
+    {
+        TDbQuery counts = connection_->Query(sql);
+        if (counts.Next()) {
+            chains = counts.Int(0);
+            rows = counts.Int(1);
+        }
+    }
+    connection_->Commit();
+    summary_ = u"Пересчет замен: цепочек "_s + QString::number(chains) + u", строк "_s + QString::number(rows) +
+               u", время "_s + TimeOfDayText(clock.elapsed());
 }
 
 void TReplaceRecalcThread::ForwardPass(QStringList& parameters, int& iteration)

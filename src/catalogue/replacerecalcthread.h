@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QElapsedTimer>
 #include <QThread>
 
 #include <functional>
@@ -35,6 +36,9 @@ public:
 
     const QString& ErrorText() const { return errorText_; }
     bool ErrorFlag() const { return errorFlag_; }
+    // What a committed run numbered: "Пересчет замен: цепочек 2, строк 5, время 00:00:01";
+    // empty after a failure or a cancel.
+    const QString& Summary() const { return summary_; }
 
     // The program directory's "SQLTemplates/Replaces".
     static QString TemplateDir();
@@ -58,7 +62,7 @@ protected:
     void run() override;
 
 private:
-    void Recalculate();
+    void Recalculate(const QElapsedTimer& clock);
     void ForwardPass(QStringList& parameters, int& iteration);
     void BackwardPass(int iteration);
     void RunSqlTemplate(const QString& fileName, const QString& title, const QStringList& parameters);
@@ -73,6 +77,7 @@ private:
     std::function<void()> closeProgress_;
     QString templateDir_;
     QString errorText_;
+    QString summary_;
     bool errorFlag_ = false;
     QString stageText_;
     // The recalculation has no bar of its own.

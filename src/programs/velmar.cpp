@@ -39,7 +39,8 @@ void RunMainWindow()
     TMainForm mainForm(DbSession());
     mainForm.SetProfileDialog([] { return ShowProfileDialog() == QDialog::Accepted; });
     // The commands of the other windows, each set by the window that owns it.
-    InstallReplaceRecalcCommands(mainForm.Commands(), DbSession(), &mainForm, PickProducerFromDictionary);
+    InstallReplaceRecalcCommands(mainForm.Commands(), DbSession(), &mainForm, PickProducerFromDictionary,
+                                 [&mainForm](const QString& text) { mainForm.ShowStatus(text); });
     InstallDictionaryCommands(mainForm.Commands(), DbSession(), mainForm, ProducerDetailsViewer(DbSession()));
     InstallViewerCommands(mainForm);
     InstallDeliveryCommands(mainForm, [](QWidget* parent, const QString& caption) {

@@ -24,7 +24,7 @@ void DeclareMainCommands(TCommandSet& commands)
         {cmd::Delete, QStringLiteral("Удалить"), QKeySequence(Qt::Key_Delete), data, {}, {}, true},
         {cmd::ReplaceRecalc, QStringLiteral("Пересчет новых замен"), QKeySequence(QStringLiteral("Ctrl+F9")), data,
          QStringLiteral("Пересчет замен..."), {}, true},
-        {cmd::FullReplaceRecalc, QStringLiteral("Полный пересчет замен"), {}, {}, {}, {}, false},
+        {cmd::FullReplaceRecalc, QStringLiteral("Полный пересчет замен"), {}, data, {}, {}, false},
         {cmd::PriceLoad, QStringLiteral("Загрузить"), QKeySequence(Qt::Key_F2), price, {}, {}, false},
         {cmd::OpenPrices, QStringLiteral("Открыть цены"), QKeySequence(Qt::Key_F3), price, {}, {}, false},
         {cmd::ExportPrice, QStringLiteral("Выгрузить..."), QKeySequence(QStringLiteral("Shift+F2")), price, {}, {},

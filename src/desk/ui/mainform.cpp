@@ -865,6 +865,11 @@ bool TMainForm::event(QEvent* event)
     return handled;
 }
 
+void TMainForm::ShowStatus(const QString& text)
+{
+    statusPanels_[0]->setText(text);
+}
+
 void TMainForm::ShowConnectionState(const QString& text)
 {
     statusPanels_[2]->setText(text);

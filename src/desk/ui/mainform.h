@@ -76,6 +76,8 @@ public:
     // Locates the list in the window (list table "pricelist", "detaillist", ...) and makes
     // its grid current; tells the operator when the file or the list is not found, unless quiet.
     bool SelectList(const QString& listTable, int listId, bool quiet = false);
+    // The status bar's first panel: what the last long operation did.
+    void ShowStatus(const QString& text);
     // Locates an update list under its price list and makes the update lists current.
     bool SelectUpdateList(int updateListId);
     // The resume of interrupted loads; the first activation runs it once.

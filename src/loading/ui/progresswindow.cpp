@@ -144,7 +144,10 @@ void TProcessRepForm::ShowPage(int index, int width, int height, bool continueVi
 {
     pages_->setCurrentIndex(index);
     continueBtn_->setVisible(continueVisible);
-    // A taller page must not push the buttons off the screen.
+    // Centred again only when the size changes, so that a taller page cannot push the
+    // buttons off the screen; otherwise the window stays where the operator moved it.
+    if (size() == QSize(width, height))
+        return;
     setFixedSize(width, height);
     CentreOnScreen(this);
 }
@@ -241,6 +244,7 @@ void TProcessRepForm::showEvent(QShowEvent* event)
         mainWindow_->setEnabled(false);
     setEnabled(true);
     ShowMainPage();
+    CentreOnScreen(this);
     CancelRequested = false;
     ContinueRequested = false;
     startTime_ = QDateTime::currentDateTime();
@@ -284,10 +288,16 @@ void TProcessRepForm::closeEvent(QCloseEvent* event)
 
 void TProcessRepForm::changeEvent(QEvent* event)
 {
-    // Minimising the progress window minimises the whole program.
-    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized) &&
-        mainWindow_ && !(mainWindow_->windowState() & Qt::WindowMinimized))
-        mainWindow_->showMinimized();
+    // Minimising the progress window minimises the whole program, and restoring it restores
+    // the program.
+    if (event->type() == QEvent::WindowStateChange && mainWindow_) {
+        const bool minimized = windowState() & Qt::WindowMinimized;
+        const bool mainMinimized = mainWindow_->windowState() & Qt::WindowMinimized;
+        if (minimized && !mainMinimized)
+            mainWindow_->showMinimized();
+        else if (!minimized && mainMinimized)
+            mainWindow_->showNormal();
+    }
     QWidget::changeEvent(event);
 }
 

@@ -112,13 +112,18 @@ private Q_SLOTS:
         window.show();
         TCommandSet commands;
         DeclareMainCommands(commands);
-        InstallReplaceRecalcCommands(commands, DbSession(), &window, [](TDbConnection&, QWidget*) {
-            return std::optional<TProducer>();
-        });
+        QString status;
+        InstallReplaceRecalcCommands(
+            commands, DbSession(), &window, [](TDbConnection&, QWidget*) { return std::optional<TProducer>(); },
+            [&status](const QString& text) { status = text; });
         QVERIFY(commands.HasHandler(cmd::ReplaceRecalc));
         QVERIFY(commands.HasHandler(cmd::FullReplaceRecalc));
+        // Beside "Пересчет замен..." in "Данные".
+        QCOMPARE(commands.Declaration(cmd::FullReplaceRecalc)->menu, u"Данные"_s);
         RunAndWatch(commands, cmd::FullReplaceRecalc, window, u"Полный пересчет замен"_s);
         QCOMPARE(Numbers(), u"1,2"_s);
+        // What was numbered is said where the operator sees it.
+        QVERIFY2(status.startsWith(u"Пересчет замен: цепочек 2, строк 2, время "_s), qPrintable(status));
     }
 
     void oneProducerAsPicked()

@@ -106,6 +106,26 @@ private Q_SLOTS:
 
         form.ShowMainPage();
         QVERIFY(!button(form, "ContinueBtn")->isVisible());
+        // Updates of the same page leave the window where the operator moved it.
+        form.move(20, 30);
+        const QPoint moved = form.pos();
+        for (int i = 0; i < 3; ++i)
+            form.ShowMainPage();
+        QCOMPARE(form.pos(), moved);
+        form.SetCloseGuard(false);
+    }
+
+    // Minimised and restored, the progress window takes the main window along.
+    void minimiseAndRestoreTakeTheProgram()
+    {
+        QWidget mainWindow;
+        mainWindow.show();
+        TProcessRepForm form(&mainWindow);
+        form.show();
+        form.setWindowState(Qt::WindowMinimized);
+        QTRY_VERIFY(mainWindow.windowState() & Qt::WindowMinimized);
+        form.setWindowState(Qt::WindowNoState);
+        QTRY_VERIFY(!(mainWindow.windowState() & Qt::WindowMinimized));
         form.SetCloseGuard(false);
     }
 
