@@ -156,4 +156,26 @@ TConfig& Config()
     return config;
 }
 
+namespace {
+
+// A site address may hold "/" and other characters that settings keys treat specially.
+QString LoginKey(const QString& site)
+{
+    return QStringLiteral("LastLogin/") + QString::fromLatin1(site.trimmed().toUtf8().toHex());
+}
+
+}  // namespace
+
+QString LastLoginFor(const QString& site)
+{
+    const QSettings store(QStringLiteral("Norvex"), QStringLiteral("Velmar"));
+    return store.value(LoginKey(site)).toString();
+}
+
+void RememberLogin(const QString& site, const QString& login)
+{
+    QSettings store(QStringLiteral("Norvex"), QStringLiteral("Velmar"));
+    store.setValue(LoginKey(site), login);
+}
+
 }  // namespace velmar

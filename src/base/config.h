@@ -55,4 +55,9 @@ private:
 // The process-wide settings, read directly by the whole program.
 TConfig& Config();
 
+// The login last accepted by a shop's site (the profile's address), offered the next time
+// the login is asked for it; empty when none was.
+QString LastLoginFor(const QString& site);
+void RememberLogin(const QString& site, const QString& login);
+
 }  // namespace velmar

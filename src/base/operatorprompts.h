@@ -47,8 +47,9 @@ public:
     virtual int MessageBox(const QString& text, const QString& caption, unsigned flags,
                            int timeoutMs) = 0;
 
-    // The login before a connection; false when the operator cancels. The default answer,
-    // for runs without a screen, is the automation's login and password when both are given.
+    // The login before a connection; false when the operator cancels. user holds the login
+    // to offer (the last one accepted), or nothing. The default answer, for runs without a
+    // screen, is the automation's login and password when both are given.
     virtual bool AskLogin(QString* user, QString* password);
     // Whether a login the site refused may be asked again: an operator answers AskLogin,
     // not a fixed value that would be refused again.

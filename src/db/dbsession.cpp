@@ -1,5 +1,6 @@
 #include "db/dbsession.h"
 
+#include "base/config.h"
 #include "base/operatorprompts.h"
 #include "db/odbcconnection.h"
 #include "db/sqltext.h"
@@ -94,7 +95,7 @@ bool TDbSession::ReportConnectFailure(const QString& why)
 
 bool TDbSession::BuildConnection()
 {
-    QString user;
+    QString user = LastLoginFor(DBSelectedUrl);
     QString password;
     const bool confirmed = OperatorPrompts().AskLogin(&user, &password);
     if (!confirmed) {
@@ -106,6 +107,7 @@ bool TDbSession::BuildConnection()
     }
     const TSiteAnswer answer = authorizer_(DBSelectedUrl, user, password);
     AccessUser = user;
+    RememberLogin(DBSelectedUrl, user);
     DBUsername = answer.DBUsername;
     DBPass = answer.DBPass;
     DBDatabase = answer.DBDatabase;

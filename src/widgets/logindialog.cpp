@@ -65,6 +65,12 @@ TfrmLogin::TfrmLogin(QWidget* parent) : QDialog(parent), user_(new QLineEdit), p
     connect(&confirmTimer_, &QTimer::timeout, this, &QDialog::accept);
 }
 
+void TfrmLogin::SetUserName(const QString& user)
+{
+    user_->setText(user);
+    user_->selectAll();
+}
+
 QString TfrmLogin::UserName() const
 {
     return user_->text();

@@ -17,6 +17,8 @@ class TfrmLogin : public QDialog {
 public:
     explicit TfrmLogin(QWidget* parent = nullptr);
 
+    // The login offered, selected so that typing replaces it.
+    void SetUserName(const QString& user);
     QString UserName() const;
     QString Password() const;
 

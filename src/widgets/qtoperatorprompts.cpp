@@ -76,6 +76,7 @@ bool QtOperatorPrompts::AskLogin(QString* user, QString* password)
 bool QtOperatorPrompts::AskLoginInThisThread(QString* user, QString* password)
 {
     TfrmLogin dialog(QApplication::activeWindow());
+    dialog.SetUserName(*user);
     const bool confirmed = dialog.exec() == QDialog::Accepted;
     *user = dialog.UserName();
     if (confirmed)

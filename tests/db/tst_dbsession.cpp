@@ -121,6 +121,10 @@ private Q_SLOTS:
         QCOMPARE(c.QueryValue(QStringLiteral("SELECT DATABASE()")), db_->loaderDatabase());
         QCOMPARE(c.QueryValue(QStringLiteral("SELECT @@autocommit")), QStringLiteral("1"));
         QCOMPARE(c.QueryValue(QStringLiteral("SELECT @@tx_isolation")), QStringLiteral("READ-COMMITTED"));
+        // The next login for this site offers the one accepted now.
+        QCOMPARE(prompts_->offeredUser, QString());
+        QVERIFY(session_->OpenSession());
+        QCOMPARE(prompts_->offeredUser, QStringLiteral("ivanov"));
     }
 
     void operatorModeAndRights_data()

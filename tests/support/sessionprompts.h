@@ -45,8 +45,11 @@ public:
     QList<std::pair<QString, QString>> typedFirst;
     bool canAskAgain = false;
 
+    QString offeredUser;  // the login the last question offered
+
     bool AskLogin(QString* typedUser, QString* typedPassword) override
     {
+        offeredUser = *typedUser;
         if (!typedFirst.isEmpty()) {
             std::tie(*typedUser, *typedPassword) = typedFirst.takeFirst();
             return true;

@@ -109,6 +109,19 @@ private Q_SLOTS:
         QCOMPARE(dialog.Password(), QStringLiteral("pw"));
     }
 
+    // The login offered is selected: typing replaces it.
+    void offeredLoginIsReplacedByTyping()
+    {
+        TfrmLogin dialog;
+        dialog.SetUserName(QStringLiteral("anna"));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto* user = dialog.findChild<QLineEdit*>(QStringLiteral("userEdit"));
+        QCOMPARE(user->text(), QStringLiteral("anna"));
+        QTest::keyClicks(user, QStringLiteral("boris"));
+        QCOMPARE(dialog.UserName(), QStringLiteral("boris"));
+    }
+
     // The desktop prompts ask for the login with this dialog.
     void desktopPromptsAskWithTheDialog()
     {

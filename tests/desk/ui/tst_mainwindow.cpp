@@ -166,6 +166,28 @@ private Q_SLOTS:
                  QStringLiteral("Не удалось локализовать лист запись в таблице 'crosslist' с list_id='%1'").arg(added));
     }
 
+    // The lists of the file chosen show with their first row current: "Загрузить" works as
+    // soon as the grid has the focus, without a click on a row.
+    void firstListRowIsCurrent()
+    {
+        const int file = insert(QStringLiteral("INSERT INTO datafile (filename) VALUES ('/srv/a.csv')"));
+        insert(QStringLiteral("INSERT INTO pricelist (datafile_id, name, col_detail_code, col_producer) "
+                              "VALUES (%1, 'Первый', 'A', 'B'), (%1, 'Второй', 'A', 'B')").arg(file));
+        auto form = OpenForm();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        auto* tree = form->findChild<QTreeView*>();
+        tree->setFocus();
+        auto* prices = form->findChild<QTableView*>(QStringLiteral("PriceGrid"));
+        QTRY_COMPARE(prices->model()->rowCount(), 2);
+        QCOMPARE(prices->currentIndex().row(), 0);
+        prices->setFocus();
+        QTRY_COMPARE(form->CurrentGrid(), TGrid::Prices);
+        form->Commands().Update();
+        QVERIFY(form->Commands().Action(cmd::PriceLoad)->isEnabled());
+        QCOMPARE(form->Data().prices.CurrentRow(), 0);
+    }
+
     // A web source's data file turns off the list and update grids only.
     void webSourceTurnsOffTheListGrids()
     {
