@@ -1,5 +1,8 @@
 #include "base/version.h"
 
+#include <QDate>
+#include <QLocale>
+
 namespace velmar {
 
 QString AppVersion()
@@ -9,7 +12,10 @@ QString AppVersion()
 
 QString BuildDate()
 {
-    return QStringLiteral(__DATE__);
+    // The compiler writes "Dec 13 2026" (a day below 10 with two blanks); shown as Russian
+    // text shows dates.
+    const QDate date = QLocale::c().toDate(QStringLiteral(__DATE__).simplified(), QStringLiteral("MMM d yyyy"));
+    return date.isValid() ? date.toString(QStringLiteral("dd.MM.yyyy")) : QStringLiteral(__DATE__);
 }
 
 QString VersionLine()

@@ -126,6 +126,7 @@ void TDbSession::OpenConnection()
     keepAlive_.ConnectionLost = false;
     Q_EMIT ConnectionOpened();
     connection_.Execute(QStringLiteral("SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED"));
+    ServerName = ServerNameOf(connection_.QueryValue(QStringLiteral("SELECT VERSION()")).value_or(QString()));
 }
 
 void TDbSession::LoadOperatorMode()
@@ -208,9 +209,15 @@ TDbSession& DbSession()
     return session;
 }
 
-QString ServerTypeName(int serverType)
+QString ServerNameOf(const QString& version)
 {
-    return serverType == 1 ? QStringLiteral("MySQL Server") : QString();
+    // "10.11.6-MariaDB-0+deb12u1" is "MariaDB 10.11.6"; "8.0.36" is "MySQL 8.0.36".
+    const QString number = version.section(QLatin1Char('-'), 0, 0).trimmed();
+    if (number.isEmpty())
+        return QString();
+    return (version.contains(QLatin1String("MariaDB"), Qt::CaseInsensitive) ? QStringLiteral("MariaDB ")
+                                                                             : QStringLiteral("MySQL ")) +
+           number;
 }
 
 QString OperatorErrorText(const QString& errorText)

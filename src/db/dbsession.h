@@ -36,6 +36,7 @@ public:
     QString CODEPAGE;    // the site's character set name; "-" means none
     QString DBConnectionString;  // the connection string last built
     quint8 ServerType = 1;       // 1 = MySQL Server, the only dialect
+    QString ServerName;          // the server connected last, by its own version: "MariaDB 10.11.6"
     QString AccessMode;          // "all", or the mode stored for the login
     std::unique_ptr<TPriceUploadRights> PriceUploadRights;  // mode "price_upload" only
     // The status with which the site answered the last OpenSession's authorization when
@@ -87,8 +88,8 @@ TDbSession& DbSession();
 // What the operator is told when the site refused the login with status (401, 403).
 QString SiteRefusalText(int status);
 
-// The name of a server dialect for the status bar: "MySQL Server" for 1.
-QString ServerTypeName(int serverType);
+// The server as the status bar names it, from its VERSION(): "MariaDB 10.11.6".
+QString ServerNameOf(const QString& version);
 
 // What is logged and shown for a failed database operation: a lock wait time-out of the
 // server (a previous action is still being undone) gets a notice the operator can act on.

@@ -16,10 +16,11 @@ private Q_SLOTS:
     void versionIsCompiledIn()
     {
         QCOMPARE(velmar::AppVersion(), QStringLiteral("5.4.0.0"));
-        // The C date macro's form: "Nov  7 2013".
-        QVERIFY(QRegularExpression(QStringLiteral("^[A-Z][a-z]{2} [ 1-3][0-9] [0-9]{4}$"))
-                    .match(velmar::BuildDate())
-                    .hasMatch());
+        // The build day as Russian text writes dates: "07.11.2013".
+        QVERIFY2(QRegularExpression(QStringLiteral("^[0-3][0-9]\\.[01][0-9]\\.20[0-9]{2}$"))
+                     .match(velmar::BuildDate())
+                     .hasMatch(),
+                 qPrintable(velmar::BuildDate()));
     }
 
     void version()

@@ -73,6 +73,8 @@ void EditProvider(TMainForm& form, bool append, TDeliveriesPage* page)
     const QString editedId = append ? QString() : providers.Text(QStringLiteral("provider_id"));
     QString savedId;
     TNewProviderDlg dialog(data, connection, &form);
+    if (!append)
+        dialog.setWindowTitle(QStringLiteral("Редакция поставщика"));
     dialog.Load(providers);
     const QString shop = form.Session().IM_Base.trimmed();
     const bool saved = EditRecordInDialog(

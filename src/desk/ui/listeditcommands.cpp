@@ -44,6 +44,8 @@ void EditDataFile(TMainForm& form, const TListEditHooks& hooks, bool update, boo
     dialog->SetFileChooser(hooks.chooseFile);
     if (update)
         dialog->setWindowTitle(add ? QStringLiteral("Новый файл обновления") : QStringLiteral("Редакция файла обновления"));
+    else if (!add)
+        dialog->setWindowTitle(QStringLiteral("Редакция файла"));
     if (add) {
         files.Append();
         if (update)

@@ -527,11 +527,12 @@ void TMainForm::Open()
     TStringProcessor::Rebuild(Config().SpecSymbols);
     currentGrid_ = TGrid::None;
     listTabs_->setCurrentIndex(0);
-    if (session_.OpenSession())
+    if (session_.OpenSession()) {
         OpenMainData();
-    else
+        ShowConnectionState(session_.ServerName);
+    } else if (!session_.Connection().IsOpen()) {
         ShowConnectionState(QStringLiteral("Отключено"));
-    ShowConnectionState(ServerTypeName(session_.ServerType));
+    }
     if (TakeAutoCloseNotice())
         ShowMessageBoxTimeout(AutoCloseNoticeText(), QStringLiteral("Velmar 5.4"),
                               mb::Ok | mb::IconInformation, 10000);
@@ -814,7 +815,7 @@ void TMainForm::cmSelectDBExecute()
     // The session in use ends only when the new login has been accepted.
     if (session_.OpenSession()) {
         OpenMainData();
-        ShowConnectionState(ServerTypeName(session_.ServerType));
+        ShowConnectionState(session_.ServerName);
     }
     commands_->Update();
 }

@@ -21,7 +21,7 @@ TPriceExportCommand::TPriceExportCommand(TDbSession& session, QWidget* window)
     };
     AskPath = [this] {
         return QFileDialog::getSaveFileName(window_, u"Сохранить файл в ..."_s, QString(),
-                                            u"Text files (*.txt *.csv);;All files (*)"_s);
+                                            u"Текстовые файлы (*.txt *.csv);;Все файлы (*)"_s);
     };
     connect(&job_, &TPriceExportJob::Progress, this, &TPriceExportCommand::ShowProgress);
     connect(&job_, &TPriceExportJob::Finished, this, &TPriceExportCommand::Finish);

@@ -116,6 +116,7 @@ private Q_SLOTS:
         page_->GroupFilter()->setCurrentIndex(2);
         Focus(page_->ProviderGrid(), TGrid::Providers);
         auto watch = WhenShown<TNewProviderDlg>([](TNewProviderDlg* dialog) {
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("Новый поставщик"));
             QVERIFY(!dialog->OkBtn()->isEnabled());
             dialog->findChild<QLineEdit*>(QStringLiteral("short_name"))->setText(QStringLiteral("O'Neil \\ Co"));
             dialog->findChild<QLineEdit*>(QStringLiteral("prv_phone"))->setText(QStringLiteral("123"));
@@ -152,6 +153,7 @@ private Q_SLOTS:
         OpenForm();
         Focus(page_->ProviderGrid(), TGrid::Providers);
         auto watch = WhenShown<TNewProviderDlg>([ok](TNewProviderDlg* dialog) {
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("Редакция поставщика"));
             QCOMPARE(dialog->ConditionBox()->currentText(), QStringLiteral("Самовывоз"));
             QCOMPARE(dialog->findChild<QPlainTextEdit*>(QStringLiteral("DLV_TEXT"))->toPlainText(), QStringLiteral("со склада"));
             dialog->findChild<QLineEdit*>(QStringLiteral("prv_phone"))->setText(QStringLiteral("999"));

@@ -120,11 +120,11 @@ private Q_SLOTS:
         const QList<QLabel*> panels = form->statusBar()->findChildren<QLabel*>();
         QCOMPARE(panels.size(), 3);
 
-        // Not connected at the start: the window still ends with the server type name.
+        // Not connected at the start: said so.
         prompts_->loginConfirmed = false;
         form->Open();
         QVERIFY(!session_->Connection().IsOpen());
-        QCOMPARE(ConnectionState(*form), QStringLiteral("MySQL Server"));
+        QCOMPARE(ConnectionState(*form), QStringLiteral("Отключено"));
         QCOMPARE(prompts_->boxes.size(), 1);
 
         prompts_->loginConfirmed = true;
@@ -135,7 +135,8 @@ private Q_SLOTS:
 
         form->Open();
         QVERIFY(session_->Connection().IsOpen());
-        QCOMPARE(ConnectionState(*form), QStringLiteral("MySQL Server"));
+        // The server by its own name and version.
+        QVERIFY2(ConnectionState(*form).startsWith(QStringLiteral("MariaDB 1")), qPrintable(ConnectionState(*form)));
         QCOMPARE(prompts_->boxes.size(), 1);
     }
 
@@ -145,8 +146,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("loginConfirmed");
         QTest::addColumn<bool>("connected");
         QTest::addColumn<QString>("state");
-        QTest::newRow("reconnected") << true << true << true << QStringLiteral("MySQL Server");
-        QTest::newRow("profile dialog cancelled") << false << true << true << QStringLiteral("MySQL Server");
+        QTest::newRow("reconnected") << true << true << true << QStringLiteral("MariaDB 1");
+        QTest::newRow("profile dialog cancelled") << false << true << true << QStringLiteral("MariaDB 1");
         QTest::newRow("login cancelled") << true << false << false << QStringLiteral("Отключено");
     }
     void selectDatabase()
@@ -171,7 +172,7 @@ private Q_SLOTS:
         action->trigger();
         QCOMPARE(dialogs, 1);
         QCOMPARE(session_->Connection().IsOpen(), connected);
-        QCOMPARE(ConnectionState(*form), state);
+        QVERIFY2(ConnectionState(*form).startsWith(state), qPrintable(ConnectionState(*form)));
         if (connected) {
             const QString after = session_->Connection().QueryValue(QStringLiteral("SELECT CONNECTION_ID()")).value();
             QCOMPARE(after == before, !profileConfirmed);
