@@ -36,8 +36,9 @@ bool TDbSession::OpenSession()
     // does not end a working session.
     for (;;) {
         try {
-            // An operator who gives up after a refusal keeps the session in use.
-            if (!BuildConnection() && SiteRefusalStatus != 0 && connection_.IsOpen())
+            // An operator who gives up after a refusal has been told why, and keeps the
+            // session in use, if any.
+            if (!BuildConnection() && SiteRefusalStatus != 0)
                 return false;
             SiteRefusalStatus = 0;
             break;

@@ -9,6 +9,7 @@
 #include "desk/ui/maincommands.h"
 #include "desk/ui/mainform.h"
 #include "widgets/commandset.h"
+#include "widgets/filedialogs.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -143,6 +144,7 @@ void InstallAutomatizeParamsCommand(TMainForm& form)
             dialog.setDefaultSuffix(QStringLiteral("sh"));
             // The question about an existing file is the command's own.
             dialog.setOption(QFileDialog::DontConfirmOverwrite);
+            UseRussianFileTypes(dialog);
             return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
                        ? dialog.selectedFiles().first()
                        : QString();

@@ -6,11 +6,11 @@
 #include "db/dbconnection.h"
 #include "db/sqltext.h"
 #include "widgets/dialogbuttons.h"
+#include "widgets/filedialogs.h"
 #include "widgets/windowplacement.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -215,7 +215,7 @@ void TNewDetailfileDlg::UpdateOk()
 void TNewDetailfileDlg::Browse()
 {
     const QString path = chooseFile_ ? chooseFile_(this, windowTitle(), FileFilter())
-                                     : QFileDialog::getOpenFileName(this, windowTitle(), fileName_->text(), FileFilter());
+                                     : ChooseFileToOpen(this, windowTitle(), fileName_->text(), FileFilter());
     if (path.isEmpty()) {
         reject();
         return;

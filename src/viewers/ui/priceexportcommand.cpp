@@ -4,9 +4,8 @@
 #include "base/operatorprompts.h"
 #include "db/dbsession.h"
 #include "viewers/ui/selectproviderform.h"
+#include "widgets/filedialogs.h"
 #include "widgets/statusform.h"
-
-#include <QFileDialog>
 
 namespace velmar {
 
@@ -20,8 +19,8 @@ TPriceExportCommand::TPriceExportCommand(TDbSession& session, QWidget* window)
         return picker.Pick();
     };
     AskPath = [this] {
-        return QFileDialog::getSaveFileName(window_, u"Сохранить файл в ..."_s, QString(),
-                                            u"Текстовые файлы (*.txt *.csv);;Все файлы (*)"_s);
+        return ChooseFileToSave(window_, u"Сохранить файл в ..."_s, QString(),
+                                u"Текстовые файлы (*.txt *.csv);;Все файлы (*)"_s);
     };
     connect(&job_, &TPriceExportJob::Progress, this, &TPriceExportCommand::ShowProgress);
     connect(&job_, &TPriceExportJob::Finished, this, &TPriceExportCommand::Finish);
