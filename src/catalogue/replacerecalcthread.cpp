@@ -81,8 +81,6 @@ void TReplaceRecalcThread::run()
     errorText_.clear();
     errorFlag_ = false;
     summary_.clear();
-    QElapsedTimer clock;
-    clock.start();
     if (!progress_ || !connection_)
         return;
     TDbConnection::TWorkerUse use(*connection_);
@@ -98,7 +96,7 @@ void TReplaceRecalcThread::run()
         return;
     }
     try {
-        Recalculate(clock);
+        Recalculate();
     } catch (const std::exception& e) {
         errorText_ = MessageOf(e);
         errorFlag_ = true;
@@ -120,8 +118,10 @@ void TReplaceRecalcThread::run()
     }
 }
 
-void TReplaceRecalcThread::Recalculate(const QElapsedTimer& clock)
+void TReplaceRecalcThread::Recalculate()
 {
+    QElapsedTimer clock;
+    clock.start();
     connection_->Execute(u"SET AUTOCOMMIT=0"_s);
     connection_->BeginTransaction();
 

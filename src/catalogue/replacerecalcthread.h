@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QStringList>
-#include <QElapsedTimer>
 #include <QThread>
 
 #include <functional>
@@ -62,7 +61,7 @@ protected:
     void run() override;
 
 private:
-    void Recalculate(const QElapsedTimer& clock);
+    void Recalculate();
     void ForwardPass(QStringList& parameters, int& iteration);
     void BackwardPass(int iteration);
     void RunSqlTemplate(const QString& fileName, const QString& title, const QStringList& parameters);

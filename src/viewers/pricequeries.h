@@ -26,7 +26,8 @@ struct TPriceFilter {
 // The rows of a page of the price list.
 QString PricePageSql(int priceListId, int offset);
 // The rows of a page that pass the filter: texts match values that begin with them (the code
-// cleaned as a load cleans it), the three numbers match exactly. Throws TError naming the text that is not a number.
+// cleaned as a load cleans it), the three numbers match exactly. Throws TError naming the
+// text that is not a number.
 QString PriceFilterSql(int priceListId, const TPriceFilter& filter, int offset);
 QString PriceCountSql(int priceListId);
 QString PriceClearSql(int priceListId);

@@ -1,7 +1,7 @@
 #include "desk/ui/dictionarycommands.h"
 
-#include "catalogue/ui/producerdlg.h"
 #include "catalogue/sliyanieprdthread.h"
+#include "catalogue/ui/producerdlg.h"
 #include "catalogue/ui/startproducermerge.h"
 #include "db/dbsession.h"
 #include "desk/maindata.h"
@@ -62,7 +62,8 @@ void InstallDictionaryCommands(TCommandSet& commands, TDbSession& session, TMain
                                TProducerDetailsViewer detailsViewer)
 {
     TMainData* data = &window.Data();
-    InstallKept<TCurrencyDlg>(commands, cmd::Currencies, session, window, {}, [data] { RereadShown(*data, data->currencies); });
+    InstallKept<TCurrencyDlg>(commands, cmd::Currencies, session, window, {},
+                              [data] { RereadShown(*data, data->currencies); });
     InstallKept<TMarkupDlg>(commands, cmd::Markups, session, window, {}, [data] { RereadShown(*data, data->markups); });
     InstallKept<TGroupGoodsDlg>(commands, cmd::GoodsGroups, session, window, {},
                                 [data] { RereadShown(*data, data->goodsGroups); });

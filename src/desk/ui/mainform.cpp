@@ -569,14 +569,9 @@ void TMainForm::ApplyModeRestrictions()
         listTabs_->setTabVisible(tab, all);
     for (int column = 3; column < 8; ++column)
         fileTree_->setColumnHidden(column, !all);
-    for (const QString& title : {QStringLiteral("Справочники"), QStringLiteral("Справка")}) {
-        QMenu* menu = menus_[title];
-        if (all)
-            modeHiddenMenus_.erase(menu);
-        else
-            modeHiddenMenus_.insert(menu);
-        SyncMenuTitle(menu);
-    }
+    // The dictionaries and the help are the mode's too: their commands' rules hide them, and
+    // the menu titles follow their commands.
+    commands_->Update();
 }
 
 void TMainForm::SyncMenuTitle(QMenu* menu)
@@ -584,8 +579,8 @@ void TMainForm::SyncMenuTitle(QMenu* menu)
     // A menu with every command hidden would open as an empty popup, which the window
     // system may never map: its title would stay dead for the rest of the run.
     const QList<QAction*> actions = menu->actions();
-    const bool any = std::any_of(actions.begin(), actions.end(), [](const QAction* a) { return a->isVisible(); });
-    menu->menuAction()->setVisible(any && !modeHiddenMenus_.contains(menu));
+    menu->menuAction()->setVisible(
+        std::any_of(actions.begin(), actions.end(), [](const QAction* a) { return a->isVisible(); }));
 }
 
 void TMainForm::UpdateWebSource()

@@ -10,7 +10,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <set>
 
 class QLabel;
 class QMenu;
@@ -133,7 +132,6 @@ private:
     int reconnectTimeoutMs_ = 30000;
 
     std::map<QString, QMenu*> menus_;
-    std::set<QMenu*> modeHiddenMenus_;  // menus the operator's mode does not show
     QTabWidget* pages_ = nullptr;
     QTabWidget* listTabs_ = nullptr;
     QTabWidget* priceTabs_ = nullptr;
