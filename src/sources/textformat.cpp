@@ -213,7 +213,19 @@ void TTextFormats::WriteFormatSection(const QString& targetIni, const QString& f
     QString error;
     if (!target.Load(targetIni, &error))
         throw TSourceError(error);
-    target.ReplaceSection(fileName, ini_.Keys(names_.value(index)));
+    // An existing section takes the format's delimiter; the keys an admin set there (no
+    // header row, a code page, column names) stay, and the format adds only what it lacks.
+    TIniKeys keys = target.Keys(fileName);
+    for (const auto& [key, value] : ini_.Keys(names_.value(index))) {
+        const auto same = std::find_if(keys.begin(), keys.end(), [&key](const auto& k) {
+            return k.first.compare(key, Qt::CaseInsensitive) == 0;
+        });
+        if (same == keys.end())
+            keys.push_back({key, value});
+        else if (key.compare(kFormatKey, Qt::CaseInsensitive) == 0)
+            same->second = value;
+    }
+    target.ReplaceSection(fileName, keys);
     if (!target.Save(targetIni, &error))
         throw TSourceError(error);
 }
@@ -230,7 +242,8 @@ void ResolveTextFormat(const QString& sourcePath, const QString& workingDirector
             throw TSourceError(QStringLiteral("Не удаётся скопировать файл \"%1\" в \"%2\".").arg(source, working));
     };
 
-    int index = formats.FindFormatIndex(source, fileName);
+    const int remembered = formats.FindFormatIndex(source, fileName);
+    int index = remembered;
     if (index >= 0 && !interactive) {
         copySourceOverWorking();
         return;
@@ -246,7 +259,8 @@ void ResolveTextFormat(const QString& sourcePath, const QString& workingDirector
         index = 0;
     TNamedLockGuard lock(MutexNameFromPath(source));
     try {
-        formats.WriteFormatSection(source, fileName, index);
+        if (index != remembered)
+            formats.WriteFormatSection(source, fileName, index);
         copySourceOverWorking();
     } catch (const TSourceError& e) {
         WriteAppLog(QStringLiteral("Ошибка при записи секции \"") + fileName + QStringLiteral("\" в файл \"") + source +

@@ -33,7 +33,8 @@ public:
     // "Format" names no known delimiter, and when the file cannot be read.
     int DetectFormat(const QString& file) const;
 
-    // Writes the keys of format index as the file's section of the target "schema.ini".
+    // Writes the keys of format index as the file's section of the target "schema.ini";
+    // a section that exists takes only the format's "Format" and the keys it lacks.
     // Throws TSourceError when it cannot be written.
     void WriteFormatSection(const QString& targetIni, const QString& fileName, int index) const;
 

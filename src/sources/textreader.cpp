@@ -1,11 +1,8 @@
 #include "sources/textreader.h"
 
-#include "sources/schemaini.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
 
@@ -19,10 +16,11 @@ namespace {
 
 using TCodeTable = std::array<char16_t, 256>;
 
-TCodeTable MakeCodeTable(const char* codec)
+// Each byte of a single-byte code page as its character.
+TCodeTable MakeCodeTable(const QByteArray& codec)
 {
     TCodeTable table{};
-    QStringDecoder decoder(codec);
+    QStringDecoder decoder(codec.constData());
     for (int b = 0; b < 256; ++b) {
         const char byte = static_cast<char>(b);
         const QString c = decoder.decode(QByteArrayView(&byte, 1));
@@ -31,11 +29,9 @@ TCodeTable MakeCodeTable(const char* codec)
     return table;
 }
 
-const TCodeTable& CodeTable(bool oem)
+QString PositionalName(qsizetype index)
 {
-    static const TCodeTable ansi = MakeCodeTable("windows-1251");
-    static const TCodeTable dos = MakeCodeTable("IBM866");
-    return oem ? dos : ansi;
+    return QLatin1Char('F') + QString::number(index + 1);
 }
 
 // One field of the record being read: where its bytes are in the buffer, and whether
@@ -205,28 +201,38 @@ private:
 class TTextCursor : public TSourceCursor {
 public:
     TTextCursor(const QString& path, const TTextLayout& layout)
-        : parser_(path, layout), table_(CodeTable(layout.oem)), quote_(layout.quote)
+        : parser_(path, layout), layout_(layout), utf8_(layout.Utf8()), table_(MakeCodeTable(layout.codec))
     {
-        if (!layout.header) {
-            // Without a header the widest record of the file decides the columns.
-            TDelimitedParser scan(path, layout);
-            size_t widest = 0;
-            while (scan.Next(fields_))
-                widest = qMax(widest, fields_.size());
-            for (size_t i = 1; i <= widest; ++i)
-                columns_.push_back(QLatin1Char('F') + QString::number(i));
-        } else if (parser_.Next(fields_)) {
+        if (layout.header && parser_.Next(fields_)) {
             QSet<QString> seen;
             for (size_t i = 0; i < fields_.size(); ++i) {
                 QString name;
                 Decode(fields_[i], name);
                 name = name.trimmed();
-                const QString positional = QLatin1Char('F') + QString::number(i + 1);
                 if (name.isEmpty() || seen.contains(name.toLower()))
-                    name = positional;
+                    name = PositionalName(static_cast<qsizetype>(i));
                 seen.insert(name.toLower());
                 columns_.push_back(name);
             }
+        }
+        // The rows may be wider than the header line (a title above the real header) or,
+        // without a header, than their first one.
+        TDelimitedParser scan(path, layout);
+        std::vector<TField> fields;
+        if (layout.header)
+            scan.Next(fields);
+        const int rows = layout.RowsToScan();
+        for (int n = 0; (rows == 0 || n < rows) && scan.Next(fields); ++n)
+            Widen(fields.size());
+        // Columns the format names: their names win over the header's, their types decide
+        // what their cells hold.
+        for (qsizetype i = 0; i < layout.columns.size(); ++i) {
+            if (layout.columns[i].type != TTextColumnType::Text)
+                typed_ = true;
+            if (layout.columns[i].name.isEmpty())
+                continue;
+            Widen(static_cast<size_t>(i) + 1);
+            columns_[i] = layout.columns[i].name;
         }
     }
 
@@ -234,14 +240,19 @@ public:
     {
         if (!parser_.Next(fields_))
             return false;
-        // Fields beyond the named columns are dropped; missing ones are empty.
-        const size_t n = qMin(fields_.size(), static_cast<size_t>(columns_.size()));
+        // A row wider than every one before it brings its columns into the table.
+        Widen(fields_.size());
+        const size_t n = fields_.size();
         if (row_.size() < static_cast<size_t>(columns_.size()))
             row_.resize(static_cast<size_t>(columns_.size()));
         for (size_t i = 0; i < n; ++i)
             Decode(fields_[i], row_[i]);
         for (size_t i = n; i < row_.size(); ++i)
             row_[i].clear();
+        if (typed_) {
+            for (qsizetype i = 0; i < layout_.columns.size() && static_cast<size_t>(i) < n; ++i)
+                row_[i] = TypedCellValue(row_[i], layout_.columns[i].type, layout_);
+        }
         return true;
     }
 
@@ -251,6 +262,12 @@ public:
     }
 
 private:
+    void Widen(size_t width)
+    {
+        while (static_cast<size_t>(columns_.size()) < width)
+            columns_.push_back(PositionalName(columns_.size()));
+    }
+
     // The field's bytes as text, written into target's own storage when it can be reused.
     void Decode(const TField& field, QString& target) const
     {
@@ -259,20 +276,27 @@ private:
             target.clear();
             return;
         }
-        target.resize(field.length);
-        char16_t* out = reinterpret_cast<char16_t*>(target.data());
         qsizetype n = 0;
-        if (!field.doubledQuotes) {
-            for (qsizetype i = 0; i < field.length; ++i)
-                out[i] = table_[static_cast<unsigned char>(bytes[i])];
-            n = field.length;
+        if (utf8_) {
+            target = QString::fromUtf8(bytes, field.length);
+            if (field.doubledQuotes)
+                target.replace(QString(2, QLatin1Char(quote_)), QString(QLatin1Char(quote_)));
+            n = target.size();
         } else {
-            for (qsizetype i = 0; i < field.length; ++i) {
-                out[n++] = table_[static_cast<unsigned char>(bytes[i])];
-                if (bytes[i] == quote_ && i + 1 < field.length && bytes[i + 1] == quote_)
-                    ++i;
+            target.resize(field.length);
+            char16_t* out = reinterpret_cast<char16_t*>(target.data());
+            if (!field.doubledQuotes) {
+                for (qsizetype i = 0; i < field.length; ++i)
+                    out[i] = table_[static_cast<unsigned char>(bytes[i])];
+                n = field.length;
+            } else {
+                for (qsizetype i = 0; i < field.length; ++i) {
+                    out[n++] = table_[static_cast<unsigned char>(bytes[i])];
+                    if (bytes[i] == quote_ && i + 1 < field.length && bytes[i + 1] == quote_)
+                        ++i;
+                }
+                target.truncate(n);
             }
-            target.truncate(n);
         }
         if (n > TTextReader::kMaxFieldChars)
             throw TSourceError(QStringLiteral("Файл \"%1\", строка %2: поле длиннее %3 символов. Возможно, в "
@@ -283,38 +307,16 @@ private:
     }
 
     TDelimitedParser parser_;
-    const TCodeTable& table_;
-    char quote_;
+    TTextLayout layout_;
+    bool utf8_;
+    bool typed_ = false;
+    TCodeTable table_;
+    char quote_ = layout_.quote;
     std::vector<TField> fields_;
     std::vector<QString> row_;
 };
 
 }  // namespace
-
-TTextLayout TextLayoutOf(const QString& schemaIniPath, const QString& fileName)
-{
-    TSchemaIni ini;
-    ini.Load(schemaIniPath);
-    TTextLayout layout;
-    const QString format = ini.Value(fileName, QStringLiteral("Format"));
-    static const QRegularExpression delimited(QStringLiteral("^Delimited\\((.)\\)$"),
-                                              QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = delimited.match(format);
-    if (format.compare(QLatin1String("TabDelimited"), Qt::CaseInsensitive) == 0)
-        layout.delimiter = '\t';
-    else if (m.hasMatch() && m.captured(1).front().unicode() < 0x80)
-        layout.delimiter = static_cast<char>(m.captured(1).front().unicode());
-    const QString header = ini.Value(fileName, QStringLiteral("ColNameHeader"));
-    if (!header.isEmpty())
-        layout.header = header.compare(QLatin1String("False"), Qt::CaseInsensitive) != 0 && header != QLatin1String("0");
-    layout.oem = ini.Value(fileName, QStringLiteral("CharacterSet")).compare(QLatin1String("OEM"), Qt::CaseInsensitive) == 0;
-    const QString quote = ini.Value(fileName, QStringLiteral("TextDelimiter"));
-    if (quote.compare(QLatin1String("none"), Qt::CaseInsensitive) == 0)
-        layout.quote = 0;
-    else if (quote.size() == 1 && quote.front().unicode() < 0x80)
-        layout.quote = static_cast<char>(quote.front().unicode());
-    return layout;
-}
 
 TTextReader::TTextReader(const QString& directory) : directory_(directory)
 {

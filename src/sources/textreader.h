@@ -1,26 +1,17 @@
 #pragma once
 
 #include "sources/sourcereader.h"
+#include "sources/textlayout.h"
 
 namespace velmar {
 
-// How one delimited file is laid out: its section of the directory's "schema.ini".
-struct TTextLayout {
-    char delimiter = ',';
-    char quote = '"';       // 0: fields are never quoted
-    bool header = true;     // the first line names the columns
-    bool oem = false;       // DOS code page 866 instead of Windows-1251
-};
-
-// The layout of fileName from its section in a "schema.ini": Format=TabDelimited,
-// CSVDelimited or Delimited(c); ColNameHeader=True/False; CharacterSet=ANSI/OEM;
-// TextDelimiter=c or "none". A file without a section is comma-delimited with a header.
-TTextLayout TextLayoutOf(const QString& schemaIniPath, const QString& fileName);
-
 // A directory of delimited text files (.csv, .txt), each file a table named by its file
 // name, laid out as the directory's "schema.ini" says. The first line names the columns
-// (an unnamed or repeated column is F1, F2, ... by its position); quoted fields may hold
-// delimiters, doubled quotes and line breaks; blank lines are skipped.
+// (an unnamed or repeated column is F1, F2, ... by its position); the rows may be wider
+// than that line (a title above the real header): the column list is as wide as the
+// widest row scanned, and widens when a later row is wider still, the columns beyond the
+// header named by their position. Quoted fields may hold delimiters, doubled quotes and
+// line breaks; blank lines are skipped.
 class TTextReader : public TSourceReader {
 public:
     // Throws TSourceError when the directory does not exist.

@@ -10,6 +10,79 @@
 
 namespace velmar {
 
+namespace {
+
+// Whether a file is valid UTF-8 holding at least one multi-byte sequence, fed block by
+// block. A Windows-1251 text almost never is: its letters are bytes 0xC0-0xFF, which
+// UTF-8 never puts side by side.
+class TUtf8Check {
+public:
+    void Feed(QByteArrayView bytes)
+    {
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+        const auto* end = p + bytes.size();
+        while (valid_ && p < end) {
+            const unsigned char c = *p++;
+            if (need_ > 0) {
+                if (c < low_ || c > high_) {
+                    valid_ = false;
+                    return;
+                }
+                low_ = 0x80;
+                high_ = 0xBF;
+                --need_;
+                continue;
+            }
+            if (c < 0x80)
+                continue;
+            multiByte_ = true;
+            if (c >= 0xC2 && c <= 0xDF) {
+                need_ = 1;
+            } else if (c == 0xE0) {
+                need_ = 2;
+                low_ = 0xA0;
+            } else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) {
+                need_ = 2;
+            } else if (c == 0xED) {
+                need_ = 2;
+                high_ = 0x9F;  // no surrogates
+            } else if (c == 0xF0) {
+                need_ = 3;
+                low_ = 0x90;
+            } else if (c >= 0xF1 && c <= 0xF3) {
+                need_ = 3;
+            } else if (c == 0xF4) {
+                need_ = 3;
+                high_ = 0x8F;
+            } else {
+                valid_ = false;
+            }
+        }
+    }
+    bool IsUtf8() const { return valid_ && need_ == 0 && multiByte_; }
+
+private:
+    int need_ = 0;
+    unsigned char low_ = 0x80;
+    unsigned char high_ = 0xBF;
+    bool valid_ = true;
+    bool multiByte_ = false;
+};
+
+bool IsUtf8WithoutMark(QFile& in)
+{
+    TUtf8Check check;
+    for (;;) {
+        const QByteArray block = in.read(1 << 20);
+        if (block.isEmpty())
+            break;
+        check.Feed(block);
+    }
+    return check.IsUtf8();
+}
+
+}  // namespace
+
 TTextEncoding DetectTextEncoding(QByteArrayView head)
 {
     if (head.size() < 2)
@@ -44,12 +117,12 @@ int ByteOrderMarkLength(TTextEncoding encoding)
     return 0;
 }
 
-void ConvertTextFileToAnsi(const QString& source, const QString& target)
+TTextEncoding ConvertTextFileToAnsi(const QString& source, const QString& target)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         throw TSourceError(QStringLiteral("Не удаётся открыть файл \"%1\": %2").arg(source, in.errorString()));
-    const TTextEncoding encoding = DetectTextEncoding(in.peek(4));
+    TTextEncoding encoding = DetectTextEncoding(in.peek(4));
     if (encoding == TTextEncoding::Utf32LE || encoding == TTextEncoding::Utf32BE)
         throw TSourceError(QStringLiteral("Файл \"%1\" записан в кодировке UTF-32, которая не поддерживается. "
                                           "Сохраните его в UTF-8 или UTF-16.")
@@ -58,8 +131,11 @@ void ConvertTextFileToAnsi(const QString& source, const QString& target)
     const qint64 expected = in.size() - mark;
     if ((encoding == TTextEncoding::Utf16LE || encoding == TTextEncoding::Utf16BE) && expected % 2 != 0)
         throw TSourceError(QStringLiteral("Ошибка в UTF16-файле: файл имеет нечётную длину."));
+    // Decided on the whole file: a sample could end before the first letter.
+    if (encoding == TTextEncoding::SingleByte && IsUtf8WithoutMark(in))
+        encoding = TTextEncoding::Utf8;
     if (encoding == TTextEncoding::SingleByte && QFileInfo(source) == QFileInfo(target))
-        return;
+        return encoding;
     in.seek(mark);
 
     // Converted block by block into a new file that replaces the target at the end.
@@ -87,6 +163,7 @@ void ConvertTextFileToAnsi(const QString& source, const QString& target)
     }
     if (!out.commit())
         throw TSourceError(QStringLiteral("Не удаётся записать файл \"%1\": %2").arg(target, out.errorString()));
+    return encoding;
 }
 
 }  // namespace velmar

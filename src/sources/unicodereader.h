@@ -13,10 +13,12 @@ TTextEncoding DetectTextEncoding(QByteArrayView head);
 int ByteOrderMarkLength(TTextEncoding encoding);
 
 // Rewrites a text file in Windows-1251 without a mark: UTF-8 and UTF-16 (either order)
-// are converted, characters the code page lacks become "?", a file without a mark stays
-// as it is. source and target may be the same file; the target is replaced only once the
-// whole conversion has succeeded. Throws TSourceError: a short read, a UTF-16 file of odd
-// length, a UTF-32 file.
-void ConvertTextFileToAnsi(const QString& source, const QString& target);
+// are converted, characters the code page lacks become "?". A file without a mark is
+// UTF-8 when all its bytes are valid UTF-8 and hold at least one multi-byte sequence;
+// any other stays as it is. source and target may be the same file; the target is
+// replaced only once the whole conversion has succeeded. Returns the encoding the source
+// was read in (SingleByte: left as it is). Throws TSourceError: a short read, a UTF-16
+// file of odd length, a UTF-32 file.
+TTextEncoding ConvertTextFileToAnsi(const QString& source, const QString& target);
 
 }  // namespace velmar

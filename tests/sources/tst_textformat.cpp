@@ -197,7 +197,8 @@ private Q_SLOTS:
             QStringLiteral("Ошибка при получении формата текстового файла из schema.ini: ")));
     }
 
-    // The file's section is written anew; everything else of the file stays.
+    // The file's section takes the format's delimiter and the keys it lacks; what an admin
+    // set there, and everything else of the file, stays.
     void writeFormatSection()
     {
         TProgramHome home;
@@ -207,7 +208,12 @@ private Q_SLOTS:
                                 u"[other.csv]\r\nFormat=CSVDelimited\r\n"));
         TTextFormats().WriteFormatSection(ini, QStringLiteral("прайс.csv"), 2);
         QCOMPARE(ReadFile(ini), ToCp1251(u"; supplier notes\r\n[other.csv]\r\nFormat=CSVDelimited\r\n"
-                                         u"[прайс.csv]\r\nFormat=Delimited(;)\r\nColNameHeader=True\r\n"
+                                         u"[прайс.csv]\r\nFormat=Delimited(;)\r\nCol1=x\r\nColNameHeader=True\r\n"
+                                         u"MaxScanRows=0\r\nCharacterSet=ANSI\r\n"));
+        // An admin's "no header" survives another choice of delimiter.
+        WriteFile(ini, ToCp1251(u"[прайс.csv]\r\nFormat=TabDelimited\r\nColNameHeader=False\r\n"));
+        TTextFormats().WriteFormatSection(ini, QStringLiteral("прайс.csv"), 2);
+        QCOMPARE(ReadFile(ini), ToCp1251(u"[прайс.csv]\r\nFormat=Delimited(;)\r\nColNameHeader=False\r\n"
                                          u"MaxScanRows=0\r\nCharacterSet=ANSI\r\n"));
     }
 

@@ -49,8 +49,10 @@ private Q_SLOTS:
             << TRows{{QStringLiteral("1"), QStringLiteral("2")},
                      {QStringLiteral("3"), QStringLiteral("4")},
                      {QStringLiteral("5"), QStringLiteral("6")}};
-        QTest::newRow("short and long rows") << QByteArray() << QByteArray("a,b\n1\n1,2,3\n") << ab
-                                             << TRows{{QStringLiteral("1"), e}, {QStringLiteral("1"), QStringLiteral("2")}};
+        QTest::newRow("short and long rows") << QByteArray() << QByteArray("a,b\n1\n1,2,3\n")
+                                             << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("F3")}
+                                             << TRows{{QStringLiteral("1"), e, e},
+                                                      {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}};
         QTest::newRow("empty quoted field is a row") << QByteArray() << QByteArray("a\n\"\"\n") << QStringList{QStringLiteral("a")}
                                                      << TRows{{e}};
         QTest::newRow("unnamed and repeated columns")
@@ -69,6 +71,78 @@ private Q_SLOTS:
                                       << TRows{{QStringLiteral("Ж-1"), QStringLiteral("12,50")}};
         QTest::newRow("OEM code page") << QByteArray("CharacterSet=OEM\r\n") << QByteArray("\x8a\xae\xa4\n\xa6\n")
                                        << QStringList{QStringLiteral("Код")} << TRows{{QStringLiteral("ж")}};
+        // Title lines above the real header: the column list is as wide as the rows, the
+        // columns beyond the first line named by their position.
+        const QByteArray body = ToCp1251(u"Код;Бренд;Наименование;Цена;Кол;Срок\r\nA1;ORVAN;Фильтр;12,5;3;2\r\n"
+                                         u"B2;ВМЗ;Колодки;100;1;5\r\n");
+        const TRows bodyRows{
+            {QStringLiteral("Код"), QStringLiteral("Бренд"), QStringLiteral("Наименование"), QStringLiteral("Цена"),
+             QStringLiteral("Кол"), QStringLiteral("Срок")},
+            {QStringLiteral("A1"), QStringLiteral("ORVAN"), QStringLiteral("Фильтр"), QStringLiteral("12,5"),
+             QStringLiteral("3"), QStringLiteral("2")},
+            {QStringLiteral("B2"), QStringLiteral("ВМЗ"), QStringLiteral("Колодки"), QStringLiteral("100"),
+             QStringLiteral("1"), QStringLiteral("5")}};
+        const QStringList f2to6{QStringLiteral("F2"), QStringLiteral("F3"), QStringLiteral("F4"), QStringLiteral("F5"),
+                                QStringLiteral("F6")};
+        QTest::newRow("title line of one field")
+            << QByteArray("Format=Delimited(;)\r\nMaxScanRows=0\r\n")
+            << ToCp1251(u"Прайс-лист ООО «Ромашка» на 12.12.2026\r\nЦены указаны в рублях с НДС\r\n") + body
+            << QStringList{QStringLiteral("Прайс-лист ООО «Ромашка» на 12.12.2026")} + f2to6
+            << TRows{{QStringLiteral("Цены указаны в рублях с НДС"), e, e, e, e, e}} + bodyRows;
+        QTest::newRow("title line of two fields")
+            << QByteArray("Format=Delimited(;)\r\nMaxScanRows=0\r\n") << ToCp1251(u"Прайс-лист;на 12.12.2026\r\n") + body
+            << QStringList{QStringLiteral("Прайс-лист"), QStringLiteral("на 12.12.2026")} + f2to6.mid(1) << bodyRows;
+        QTest::newRow("ragged body") << QByteArray() << QByteArray("a,b,c\n1,2\n1,2,3,4,5\n1,2,3,4\n")
+                                     << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
+                                                    QStringLiteral("F4"), QStringLiteral("F5")}
+                                     << TRows{{QStringLiteral("1"), QStringLiteral("2"), e, e, e},
+                                              {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+                                               QStringLiteral("4"), QStringLiteral("5")},
+                                              {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+                                               QStringLiteral("4"), e}};
+        QTest::newRow("header wider than the body")
+            << QByteArray() << QByteArray("a,b,c,d\n1,2\n") << QStringList{QStringLiteral("a"), QStringLiteral("b"),
+                                                                          QStringLiteral("c"), QStringLiteral("d")}
+            << TRows{{QStringLiteral("1"), QStringLiteral("2"), e, e}};
+        // A row beyond the scanned ones widens the list when it comes.
+        QTest::newRow("MaxScanRows=1: a later row widens")
+            << QByteArray("MaxScanRows=1\r\n") << QByteArray("a,b\n1,2\n1,2,3\n") << ab
+            << TRows{{QStringLiteral("1"), QStringLiteral("2")}, {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}};
+        QTest::newRow("MaxScanRows=0: the whole file")
+            << QByteArray("MaxScanRows=0\r\n") << QByteArray("a,b\n1,2\n1,2,3\n")
+            << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("F3")}
+            << TRows{{QStringLiteral("1"), QStringLiteral("2"), e}, {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}};
+
+        // The text driver's keys, one case each.
+        QTest::newRow("Col names, no header")
+            << QByteArray("ColNameHeader=False\r\nCol1=Code Text\r\nCol2=\"Part name\" Char Width 50\r\n")
+            << QByteArray("A1,x,y\n") << QStringList{QStringLiteral("Code"), QStringLiteral("Part name"), QStringLiteral("F3")}
+            << TRows{{QStringLiteral("A1"), QStringLiteral("x"), QStringLiteral("y")}};
+        QTest::newRow("Col names win over the header")
+            << QByteArray("Col2=Price Text\r\n") << QByteArray("a,b\n1,2\n")
+            << QStringList{QStringLiteral("a"), QStringLiteral("Price")} << TRows{{QStringLiteral("1"), QStringLiteral("2")}};
+        QTest::newRow("Integer column")
+            << QByteArray("Col1=Qty Integer\r\n") << QByteArray("q\n 5\n5.5\nx\n") << QStringList{QStringLiteral("Qty")}
+            << TRows{{QStringLiteral("5")}, {e}, {e}};
+        QTest::newRow("Double column, DecimalSymbol")
+            << QByteArray("Format=Delimited(;)\r\nDecimalSymbol=,\r\nCol1=Price Double\r\n")
+            << QByteArray("p\n12,50\n12.50\n") << QStringList{QStringLiteral("Price")} << TRows{{QStringLiteral("12.5")}, {e}};
+        QTest::newRow("Currency column, dot by default")
+            << QByteArray("Format=Delimited(;)\r\nCol1=Price Currency\r\n") << QByteArray("p\n0012.500\n12,5\n")
+            << QStringList{QStringLiteral("Price")} << TRows{{QStringLiteral("12.5")}, {e}};
+        QTest::newRow("Date column, DateTimeFormat")
+            << QByteArray("DateTimeFormat=dd.mm.yyyy hh:nn\r\nCol1=D Date\r\n")
+            << QByteArray("d\n31.01.2024 10:15\n2024-02-01\nlater\n") << QStringList{QStringLiteral("D")}
+            << TRows{{QStringLiteral("2024-01-31 10:15:00")}, {QStringLiteral("2024-02-01")}, {e}};
+        QTest::newRow("Bit column") << QByteArray("Col1=B Bit\r\n") << ToCp1251(u"b\nДа\n0\nmaybe\n")
+                                    << QStringList{QStringLiteral("B")}
+                                    << TRows{{QStringLiteral("True")}, {QStringLiteral("False")}, {e}};
+        QTest::newRow("CharacterSet=866") << QByteArray("CharacterSet=866\r\n") << QByteArray("\x8a\xae\xa4\n\xa6\n")
+                                          << QStringList{QStringLiteral("Код")} << TRows{{QStringLiteral("ж")}};
+        QTest::newRow("CharacterSet=1251") << QByteArray("CharacterSet=1251\r\n") << ToCp1251(u"Код\nж\n")
+                                           << QStringList{QStringLiteral("Код")} << TRows{{QStringLiteral("ж")}};
+        QTest::newRow("CharacterSet=65001") << QByteArray("CharacterSet=65001\r\n") << QStringLiteral("Код\n\"ж\"\"ё\"\n").toUtf8()
+                                            << QStringList{QStringLiteral("Код")} << TRows{{QStringLiteral("ж\"ё")}};
         QTest::newRow("empty file") << QByteArray() << QByteArray() << QStringList() << TRows();
         QTest::newRow("header only") << QByteArray() << QByteArray("a,b") << ab << TRows();
     }

@@ -34,7 +34,18 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("result");
         const QString text = QStringLiteral("Код;Цена\r\nЖ-1;12,50\r\n");
         QTest::newRow("UTF-8 with mark") << "\xEF\xBB\xBF" + text.toUtf8() << ToCp1251(text);
-        QTest::newRow("UTF-8 without mark stays") << text.toUtf8() << text.toUtf8();
+        // Without a mark, the whole file decides: valid UTF-8 with a letter beyond ASCII is
+        // UTF-8, anything else stays as it is.
+        QTest::newRow("UTF-8 without mark") << text.toUtf8() << ToCp1251(text);
+        QTest::newRow("UTF-8 without mark, letter at the end of a long file")
+            << QByteArray(3 << 20, 'x') + QStringLiteral("Ж").toUtf8() << QByteArray(3 << 20, 'x') + ToCp1251(u"Ж");
+        QTest::newRow("pure ASCII stays") << QByteArray("code;price\r\nA-1;12.5\r\n") << QByteArray("code;price\r\nA-1;12.5\r\n");
+        QTest::newRow("Windows-1251 stays") << ToCp1251(text) << ToCp1251(text);
+        // "Рџ" in Windows-1251 is the UTF-8 of "П"; the rest of the file is not UTF-8.
+        QTest::newRow("Windows-1251 with a UTF-8-looking pair stays")
+            << ToCp1251(u"Рџ;") + ToCp1251(text) << ToCp1251(u"Рџ;") + ToCp1251(text);
+        QTest::newRow("UTF-8 broken in the last row stays")
+            << text.toUtf8() + "\xD0" << text.toUtf8() + "\xD0";
         QTest::newRow("UTF-16 LE") << "\xFF\xFE" + Utf16(text, false) << ToCp1251(text);
         QTest::newRow("UTF-16 BE") << "\xFE\xFF" + Utf16(text, true) << ToCp1251(text);
         QTest::newRow("character beyond the code page") << "\xEF\xBB\xBF" + QStringLiteral("a中b").toUtf8()
