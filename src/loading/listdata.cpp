@@ -264,10 +264,21 @@ QString TListData::BuildInsertColumnList() const
     return InsertColumnNames().join(QStringLiteral(", "));
 }
 
-void TListData::CheckFileColumns(const TSourceCursor& cursor) const
+namespace {
+
+// F1, F2, ...: a column named by its position, which a wider row may still bring.
+bool IsPositionalColumn(const QString& name)
+{
+    static const QRegularExpression positional(QStringLiteral("^F[1-9][0-9]*$"), QRegularExpression::CaseInsensitiveOption);
+    return positional.match(name).hasMatch();
+}
+
+}  // namespace
+
+void TListData::CheckFileColumns(const TSourceCursor& cursor, bool wholeFileRead) const
 {
     for (const TSelCol* col : InsertColumns) {
-        if (col->FileColumnIndex(cursor) < 0)
+        if (col->FileColumnIndex(cursor) < 0 && (wholeFileRead || !IsPositionalColumn(col->FileColumn)))
             throw TSourceError(QStringLiteral("В файле нет столбца ") + col->FileColumn);
     }
 }
@@ -284,8 +295,9 @@ bool TListData::BuildValues(const TSourceCursor& row, QStringList& values)
                 return false;
             value = col->DefaultValue;
         } else {
-            // A column the file lacks is reported by ReadValue.
-            value = column < 0 ? col->ReadValue(row) : col->CellValue(cell);
+            // A column the file lacks is reported by ReadValue; a positional one that
+            // no row has reached yet is empty in this row.
+            value = column < 0 && !IsPositionalColumn(col->FileColumn) ? col->ReadValue(row) : col->CellValue(cell);
             if (value.isEmpty())
                 value = QStringLiteral("NULL");
         }

@@ -82,8 +82,10 @@ public:
     QStringList InsertColumnNames() const;
     QString BuildInsertColumnList() const;
     // Every mapped file column is in the file (after PrepareColumns); throws
-    // "В файле нет столбца ..." for the first one that is not.
-    void CheckFileColumns(const TSourceCursor& cursor) const;
+    // "В файле нет столбца ..." for the first one that is not. Before the end of the file
+    // a positional column (F5) may still be missing: a workbook may record fewer columns
+    // than its rows hold, and its list widens when a wider row comes.
+    void CheckFileColumns(const TSourceCursor& cursor, bool wholeFileRead = false) const;
     // The row's values as SQL literals, one per insert column; false when the row is to
     // be skipped.
     bool BuildValues(const TSourceCursor& row, QStringList& values);

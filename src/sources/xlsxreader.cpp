@@ -642,10 +642,11 @@ public:
             const char* last = ref ? std::strchr(ref, ':') : nullptr;
             int column = 0;
             qint64 row = 0;
-            if (ref && ParseCellRef(last ? last + 1 : ref, &column, &row)) {
+            // A lone cell ("A1") is what some writers put whatever the sheet holds: it is
+            // counted like no range at all.
+            if (last && ParseCellRef(last + 1, &column, &row)) {
                 dimensionColumns = column + 1;
-                // A lone "A1" is what some writers put whatever the sheet holds.
-                if (last && row > 0)
+                if (row > 0)
                     dimensionRows = row;
             }
         }
@@ -887,7 +888,8 @@ public:
           stream_(*package_, sheet.part, kMaxSheetPart, parser_)
     {
         // The column count comes from the sheet's recorded used range, before its rows;
-        // a sheet without a plausible one is counted through first.
+        // a sheet without a plausible one is counted through first. A range narrower than
+        // the rows widens as they come.
         while (parser_.dimensionColumns < 0 && !parser_.dataStarted && stream_.Feed()) {
         }
         int columns = parser_.dimensionColumns;

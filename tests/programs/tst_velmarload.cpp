@@ -5,6 +5,7 @@
 #include "db/dbconnection.h"
 #include "authsiteprocess.h"
 #include "testdatabase.h"
+#include "xlsxbook.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -1033,6 +1034,71 @@ private Q_SLOTS:
         QCOMPARE(shop_->count(QStringLiteral("price_raw WHERE pricelist_id = %1").arg(third)), 1);
         QVERIFY(shop_->value(QStringLiteral("SELECT load_comment FROM pricelist WHERE pricelist_id = %1").arg(second)) !=
                 QLatin1String("<null>"));
+    }
+
+    // Supplier files as they come: title lines above the header of a text file, UTF-8
+    // without a mark, a workbook whose recorded range is a lone cell or narrower than its
+    // rows. Each price list is mapped as the mapping dialog shows the file and skips the
+    // rows above its data.
+    void supplierFileShapes_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");   // a text file; empty for a workbook
+        QTest::addColumn<QString>("dimension");    // the workbook's recorded range
+        QTest::addColumn<QString>("mapping");
+        const QString body = QStringLiteral("Код;Производитель;Цена;Группа;Артикул;Наличие\r\n"
+                                            "OC-100;ORVAN;100,5;Фильтры;A1;5\r\n"
+                                            "BP300;ВМЗ;2500;Тормоза;A2;1\r\n");
+        const QString title = QStringLiteral("Прайс-лист ООО «Ромашка» на 12.12.2026");
+        const QString positional = QStringLiteral("col_producer = 'F2', col_price_prov = 'F3', col_ppg_name = 'F4', skipstr_num = ");
+        QTest::newRow("text, two title lines")
+            << QStringLiteral("titled.csv") << Cp1251(title + QStringLiteral("\r\nЦены указаны в рублях с НДС\r\n") + body)
+            << QString() << QStringLiteral("col_detail_code = '%1', %2 2").arg(title, positional);
+        QTest::newRow("text, UTF-8 without a mark")
+            << QStringLiteral("utf8.csv") << body.toUtf8() << QString()
+            << QStringLiteral("col_detail_code = 'Код', col_producer = 'Производитель', col_price_prov = 'Цена', "
+                              "col_ppg_name = 'Группа'");
+        for (const QString& dimension : {QStringLiteral("A1"), QStringLiteral("A1:B3"), QString()})
+            QTest::newRow(qPrintable(QStringLiteral("workbook with a title row, range '%1'").arg(dimension)))
+                << QStringLiteral("titled.xlsx") << QByteArray() << dimension
+                << QStringLiteral("col_detail_code = 'F1', %1 2").arg(positional);
+    }
+    void supplierFileShapes()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, dimension);
+        QFETCH(QString, mapping);
+        QString path;
+        if (!content.isEmpty()) {
+            path = WriteSupplierFile(name, content);
+        } else {
+            path = files_->filePath(name);
+            const QList<QStringList> rows{
+                {QStringLiteral("Прайс-лист ООО «Ромашка»")},
+                QStringLiteral("Код;Производитель;Цена;Группа;Артикул;Наличие").split(QLatin1Char(';')),
+                {QStringLiteral("OC-100"), QStringLiteral("ORVAN"), QStringLiteral("100.5"), QStringLiteral("Фильтры")},
+                {QStringLiteral("BP300"), QStringLiteral("ВМЗ"), QStringLiteral("2500"), QStringLiteral("Тормоза")}};
+            qsizetype next = 0;
+            test::WriteXlsxBook(
+                path, QStringLiteral("Прайс"),
+                [&](QStringList& cells) {
+                    if (next == rows.size())
+                        return false;
+                    cells = rows[next++];
+                    return true;
+                },
+                dimension);
+        }
+        const bool workbook = content.isEmpty();
+        const int list = RegisterList(QStringLiteral("pricelist"), path, mapping);
+        if (workbook)
+            shop_->check.Execute(QStringLiteral("UPDATE pricelist SET tablename = 'Прайс$' WHERE pricelist_id = %1").arg(list));
+        const TResult r = Run(QStringLiteral("pricelist_id=%1,connection=Test,login=%2").arg(list).arg(SiteUser));
+        QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+        QCOMPARE(shop_->value(QStringLiteral("SELECT GROUP_CONCAT(CONCAT(code, ' ', prd_name, ' ', price_prov, ' ', prodgrp) "
+                                             "ORDER BY code) FROM price_raw WHERE pricelist_id = %1").arg(list)),
+                 QStringLiteral("BP300 ВМЗ 2500.00 Тормоза,OC100 ORVAN 100.50 Фильтры"));
     }
 
     // The provider's article list, then its price list by supplier article.

@@ -351,16 +351,17 @@ void TListDataDlg::OpenPreview()
         // opens as fast as a short one.
         const std::unique_ptr<TSourceReader> reader = TSourceReader::Open(connectionString_);
         const std::unique_ptr<TSourceCursor> cursor = reader->Query(loader_->GetSelectSql());
-        columns = cursor->ColumnNames();
+        // The columns are those of the rows shown: a file may record fewer than it holds.
         while (rows.size() < PreviewRows && cursor->Next()) {
             QStringList row;
-            for (int c = 0; c < columns.size(); ++c)
+            for (int c = 0; c < cursor->ColumnNames().size(); ++c)
                 row << cursor->Value(c);
             rows << row;
         }
+        columns = cursor->ColumnNames();
     } catch (const std::exception& e) {
-        ShowErrorBox(QStringLiteral("Предупреждение"),
-                     QStringLiteral("Таблица (лист) не открывается!\n\n") + ErrorText(e));
+        const QString text = loader_->FileData ? loader_->FileData->OperatorsFile(ErrorText(e)) : ErrorText(e);
+        ShowErrorBox(QStringLiteral("Предупреждение"), QStringLiteral("Таблица (лист) не открывается!\n\n") + text);
         return;
     }
     model_->SetRows(columns, rows);

@@ -11,6 +11,7 @@
 #include "sources/filedata.h"
 #include "desktest.h"
 #include "modal.h"
+#include "xlsxbook.h"
 
 #include <QAction>
 #include <QFile>
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QSpinBox>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -129,6 +131,47 @@ private Q_SLOTS:
         QVERIFY(checked);
         record_.Post(check_);
         QCOMPARE(Stored(list, u"col_detail_code, col_producer, skipstr_num, for_producer"_s), u"F5|F1|2|0"_s);
+    }
+
+    // A workbook that records fewer columns than it holds (a lone "A1", or a range narrower
+    // than its rows) above a one-cell title row: the preview offers every column.
+    void previewIsAsWideAsTheRows_data()
+    {
+        QTest::addColumn<QString>("dimension");
+        QTest::newRow("lone cell") << u"A1"_s;
+        QTest::newRow("range narrower than the rows") << u"A1:B3"_s;
+    }
+    void previewIsAsWideAsTheRows()
+    {
+        QFETCH(QString, dimension);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(u"titled.xlsx"_s);
+        const QList<QStringList> rows{{u"Прайс-лист"_s}, {u"Код"_s, u"Бренд"_s, u"Цена"_s, u"Наличие"_s},
+                                      {u"OC-100"_s, u"ORVAN"_s, u"100.5"_s, u"5"_s}};
+        qsizetype next = 0;
+        test::WriteXlsxBook(
+            file, u"Прайс"_s,
+            [&](QStringList& cells) {
+                if (next == rows.size())
+                    return false;
+                cells = rows[next++];
+                return true;
+            },
+            dimension);
+        const int list = AddPriceList(file, u"Прайс$"_s);
+        TPricelistData& loader = OpenPriceList(list);
+        TListDataDlg dialog(check_);
+        bool checked = false;
+        auto watch = WhenShown<TListDataDlg>([&](TListDataDlg* d) {
+            QVERIFY(d->PreviewShown());
+            QCOMPARE(d->Preview()->model()->columnCount(), 4);
+            QCOMPARE(d->Preview()->model()->index(2, 3).data().toString(), u"5"_s);
+            QVERIFY(d->MappingCombo(3));
+            checked = true;
+            QTest::keyClick(d, Qt::Key_Escape);
+        });
+        EditListData(dialog, loader);
+        QVERIFY(checked);
     }
 
     // Rows to skip are for sheets and text files: other files hide the spin and store 0.
