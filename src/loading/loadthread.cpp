@@ -19,7 +19,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <limits>
 
@@ -37,13 +36,6 @@ constexpr int CheckQuestionMs = 30000;
 QString MessageOf(const std::exception& e)
 {
     return QString::fromUtf8(e.what());
-}
-
-// The working copy (or its directory) that a provider connection string reads.
-QString DataSourceOf(const QString& connectionString)
-{
-    static const QRegularExpression source(QStringLiteral("Data Source=([^;]*);"));
-    return source.match(connectionString).captured(1);
 }
 
 int BarValue(qint64 value)
@@ -114,12 +106,7 @@ void TPricelistLoadThread::ShowStageThrottled()
 
 QString TPricelistLoadThread::OperatorsFile(QString text) const
 {
-    if (workingSource_.isEmpty() || !loader_->FileData)
-        return text;
-    // Directory sources (text and dBASE files) hold a copy under the file's own name.
-    const QFileInfo original(loader_->FileData->FileName());
-    text.replace(workingSource_ + QLatin1Char('/') + original.fileName(), original.filePath());
-    return text.replace(workingSource_, QFileInfo(workingSource_).isDir() ? original.path() : original.filePath());
+    return loader_->FileData ? loader_->FileData->OperatorsFile(std::move(text)) : text;
 }
 
 bool TPricelistLoadThread::CancelSeen()
@@ -172,7 +159,6 @@ void TPricelistLoadThread::run()
         }
     }
 
-    workingSource_ = DataSourceOf(connectionString);
     std::unique_ptr<TSourceCursor> cursor;
     if (!Terminated()) {
         ShowStage(QStringLiteral("Открытие файла прайс-листа..."), false);
@@ -312,6 +298,8 @@ void TPricelistLoadThread::Read(TSourceCursor& cursor)
         ShowStageThrottled();
         ++rowCounter_;
     }
+    if (!more)
+        loader_->CheckFileColumns(cursor, true);
     // The count taken before reading may be a workbook's recorded range: the file's end
     // tells the real number.
     if (!more && rowCounter_ != rowsInFile_) {

@@ -87,7 +87,6 @@ private:
     TSessionHelper* session_ = nullptr;
     TDbConnection* connection_ = nullptr;
     QString insertConnectionString_;
-    QString workingSource_;
     QString bulkFile_;
     INewProducersMerge* producersMerge_ = nullptr;
 

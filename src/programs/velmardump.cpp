@@ -99,8 +99,8 @@ int main(int argc, char* argv[])
 
     QTextStream out(stdout);
     out.setEncoding(QStringConverter::Utf8);
+    const TFileData data(QFileInfo(file).absoluteFilePath(), QVariant());
     try {
-        const TFileData data(QFileInfo(file).absoluteFilePath(), QVariant());
         const QString connection = data.GetConnectionString(false);
         if (connection.isEmpty())
             return 1;  // the naming rule's message is already out
@@ -129,7 +129,7 @@ int main(int argc, char* argv[])
         }
     } catch (const TError& e) {
         out.flush();
-        QTextStream(stderr) << "velmar-dump: " << e.Message() << '\n';
+        QTextStream(stderr) << "velmar-dump: " << data.OperatorsFile(e.Message()) << '\n';
         return 1;
     }
     return 0;

@@ -91,11 +91,11 @@ TAccessColumnRenames LoadAccessColumnRenames(const QString& file)
 
 bool RepairAccessColumnNames(const QString& connectionString)
 {
-    // A file that cannot be opened at all (missing, damaged, encrypted, no database) is
-    // no matter of column names: the reader's own message says what is wrong with it.
     const QString file = DataSource(connectionString);
-    TAccessReader reader(file);
     try {
+        // A file that cannot be opened at all (missing, damaged, encrypted, no database):
+        // the reader's own message after the prefix says what is wrong with it.
+        TAccessReader reader(file);
         TAccessColumnRenames renames = LoadAccessColumnRenames(file);
         bool result = true;
         bool renamed = false;

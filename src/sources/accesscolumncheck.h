@@ -16,10 +16,10 @@ QString RepairAccessColumnName(const QString& name);
 // Repairs the column names of every table whose name does not contain "MSys" in the
 // database named by the connection string's data source. True when every table and
 // column could be processed; a table that cannot be read or a column that cannot be
-// renamed is written to the application log and makes the result false. A file that
-// cannot be opened as a database throws the reader's TSourceError, which says what is
-// wrong with the file; any other failure throws "Ошибка при проверке имён колонок в mdb
-// файле: " + the reason.
+// renamed is written to the application log and makes the result false. Any other
+// failure, a file that cannot be opened as a database among them, throws "Ошибка при
+// проверке имён колонок в mdb файле: " + the reason (the reader's message, which says
+// what is wrong with the file).
 bool RepairAccessColumnNames(const QString& connectionString);
 
 // Table -> (column name stored in the file -> name to present), as recorded for a copy.

@@ -7,6 +7,7 @@
 #include "base/utils.h"
 #include "sources/sourcereader.h"
 #include "sources/sourcereaderopen.h"
+#include "sources/schemaini.h"
 #include "sources/textformat.h"
 #include "sources/unicodereader.h"
 
@@ -56,6 +57,22 @@ QString FindCompanion(const QFileInfo& table, const QString& extension)
             return table.dir().filePath(name);
     }
     return QString();
+}
+
+// Marks the working copy of a converted text file as Windows-1251 in its format section.
+void SetWorkingCodePage(const QString& directory, const QString& fileName)
+{
+    const QString path = QDir(directory).filePath(QStringLiteral("schema.ini"));
+    TSchemaIni ini;
+    QString error;
+    if (!ini.Load(path, &error))
+        throw TSourceError(error);
+    TIniKeys keys = ini.Keys(fileName);
+    keys.removeIf([](const auto& key) { return key.first.compare(QLatin1String("CharacterSet"), Qt::CaseInsensitive) == 0; });
+    keys.push_back({QStringLiteral("CharacterSet"), QStringLiteral("1251")});
+    ini.ReplaceSection(fileName, keys);
+    if (!ini.Save(path, &error))
+        throw TSourceError(error);
 }
 
 }  // namespace
@@ -127,25 +144,49 @@ QString TFileData::GetConnectionString(bool interactive) const
         dataSource = directory;
     }
     copied_ = identity.Result();
-    if (ext == QLatin1String(".CSV") || ext == QLatin1String(".TXT")) {
+    const bool text = ext == QLatin1String(".CSV") || ext == QLatin1String(".TXT");
+    if (text) {
         properties = QStringLiteral("'text;HDR=YES;FMT=Delimited'");
-        ConvertTextFileToAnsi(copy, copy);
-        ResolveTextFormat(fileName_, directory, copy, interactive);
         dataSource = directory;
     } else if (ext == QLatin1String(".ACCDB") || ext == QLatin1String(".ACCDE")) {
         provider = kAce;
     }
+    workingSource_ = dataSource;
 
     const QString connection = QStringLiteral("Provider=") + provider + QStringLiteral(";") +
                                QStringLiteral("Data Source=") + dataSource + QStringLiteral(";Extended Properties=") +
                                properties + QStringLiteral(";Persist Security Info=False;");
-    if (properties.isEmpty() && !RepairAccessColumnNames(connection) && interactive)
+    bool linkedTablesFine = true;
+    try {
+        if (text) {
+            const TTextEncoding read = ConvertTextFileToAnsi(copy, copy);
+            ResolveTextFormat(fileName_, directory, copy, interactive);
+            // The copy is Windows-1251 now, whatever code page the format names.
+            if (read != TTextEncoding::SingleByte)
+                SetWorkingCodePage(directory, source.fileName());
+        }
+        if (properties.isEmpty())
+            linkedTablesFine = RepairAccessColumnNames(connection);
+    } catch (const TSourceError& e) {
+        throw TSourceError(OperatorsFile(e.Message()));
+    }
+    if (!linkedTablesFine && interactive)
         ShowErrorBox(QStringLiteral("Внимание! "),
                      QStringLiteral("Файл БД содержит связанные таблицы, работа с которыми может вызвать ошибки.\n"
                                     "Проверьте наличие файлов связанных таблиц и корректность имён столбцов.\n"
                                     "Выполните операцию \"Сжать и восстановить базу данных...\""),
                      Unattended(), ErrorIcon::Warning);
     return connection;
+}
+
+QString TFileData::OperatorsFile(QString text) const
+{
+    if (workingSource_.isEmpty())
+        return text;
+    // Directory sources (text and dBASE files) hold a copy under the file's own name.
+    const QFileInfo original(fileName_);
+    text.replace(workingSource_ + QLatin1Char('/') + original.fileName(), original.filePath());
+    return text.replace(workingSource_, QFileInfo(workingSource_).isDir() ? original.path() : original.filePath());
 }
 
 std::optional<TTableNames> TFileData::FillTableNames(const QString& currentTable) const
@@ -164,7 +205,7 @@ std::optional<TTableNames> TFileData::FillTableNames(const QString& currentTable
     } catch (const TError& e) {
         ShowMessageBoxTimeout(QStringLiteral("Не могу открыть файл исходного прайс-листа!\nПроверьте путь к файлу и "
                                              "заново выберите таблицу.\n\n") +
-                                  e.Message(),
+                                  OperatorsFile(e.Message()),
                               QStringLiteral("Ошибка при открытии файла"), mb::Ok | mb::IconWarning, 0);
         return std::nullopt;
     }

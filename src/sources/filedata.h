@@ -41,8 +41,13 @@ public:
     bool IsText() const;
 
     // The provider connection string of a fresh working copy. interactive: the operator is
-    // at hand (the format of a text file is then always asked). Throws TError.
+    // at hand (the format of a text file is then always asked). Throws TError, naming the
+    // operator's file rather than its working copy.
     QString GetConnectionString(bool interactive) const;
+
+    // A message about the last working copy as the operator knows it: the copy's path
+    // (or the directory that holds it) replaced by the file's own.
+    QString OperatorsFile(QString text) const;
 
     // The file as the last working copy found it: size, time and a hash of its bytes (and
     // of its memo files).
@@ -71,6 +76,7 @@ private:
     bool updatesPricelist_ = false;
     int updatedPricelistId_ = 0;
     mutable TFileIdentity copied_;
+    mutable QString workingSource_;  // the data source of the last working copy
 };
 
 // A path of either system split into its directory and its file name.

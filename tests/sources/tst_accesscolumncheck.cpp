@@ -153,8 +153,8 @@ private Q_SLOTS:
         } catch (const TSourceError& e) {
             message = e.Message();
         }
-        QCOMPARE(message, QStringLiteral("Не удаётся прочитать список таблиц базы данных \"%1\": файл повреждён или "
-                                         "зашифрован.")
+        QCOMPARE(message, QStringLiteral("Ошибка при проверке имён колонок в mdb файле: Не удаётся прочитать список "
+                                         "таблиц базы данных \"%1\": файл повреждён или зашифрован.")
                               .arg(QDir::toNativeSeparators(file)));
     }
 
@@ -187,8 +187,9 @@ private Q_SLOTS:
         } catch (const TSourceError& e) {
             message = e.Message();
         }
-        // What is wrong with the file, not a word about its column names.
-        QCOMPARE(message, reason.arg(QDir::toNativeSeparators(file)));
+        // What is wrong with the file, after the check's own prefix.
+        QCOMPARE(message, QStringLiteral("Ошибка при проверке имён колонок в mdb файле: ") +
+                              reason.arg(QDir::toNativeSeparators(file)));
     }
 
 private:

@@ -263,6 +263,41 @@ private Q_SLOTS:
         QDir(directory).removeRecursively();
     }
 
+    // A file refused while its working copy is prepared, or when it is read, is named as
+    // the operator chose it, never by its copy in the temporary directory.
+    void messagesNameTheOperatorsFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("expected");  // the start of the message, %1 the operator's file
+        QTest::newRow("UTF-32 text") << QStringLiteral("прайс.csv") << QByteArray("\xFF\xFE\x00\x00" "a\0\0\0", 8)
+                                     << QStringLiteral("Файл \"%1\" записан в кодировке UTF-32");
+        QTest::newRow("damaged Access file")
+            << QStringLiteral("база.mdb") << QByteArray(4096, 'x')
+            << QStringLiteral("Ошибка при проверке имён колонок в mdb файле: Файл \"%1\" не является базой данных Access");
+        QTest::newRow("damaged workbook, read later") << QStringLiteral("книга.xlsx") << QByteArray("PK\x03\x04 broken")
+                                                      << QStringLiteral("%1");
+    }
+    void messagesNameTheOperatorsFile()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, expected);
+        TProgramHome home;
+        TRecordingChooser chooser;
+        const QString path = Supplier(name, content);
+        const TFileData data(path, QVariant());
+        QString message;
+        try {
+            TSourceReader::Open(data.GetConnectionString(false));
+        } catch (const TError& e) {
+            message = data.OperatorsFile(e.Message());
+        }
+        QVERIFY2(message.startsWith(expected.arg(path)) || (expected == QLatin1String("%1") && message.contains(path)),
+                 qPrintable(message));
+        QVERIFY2(!message.contains(tmp_.path()), qPrintable(message));
+    }
+
     // .ods and anything unknown is taken for an Access database, whose column check decides.
     void unknownExtensionIsADatabase()
     {
