@@ -1079,16 +1079,7 @@ private Q_SLOTS:
                 QStringLiteral("Код;Производитель;Цена;Группа;Артикул;Наличие").split(QLatin1Char(';')),
                 {QStringLiteral("OC-100"), QStringLiteral("ORVAN"), QStringLiteral("100.5"), QStringLiteral("Фильтры")},
                 {QStringLiteral("BP300"), QStringLiteral("ВМЗ"), QStringLiteral("2500"), QStringLiteral("Тормоза")}};
-            qsizetype next = 0;
-            test::WriteXlsxBook(
-                path, QStringLiteral("Прайс"),
-                [&](QStringList& cells) {
-                    if (next == rows.size())
-                        return false;
-                    cells = rows[next++];
-                    return true;
-                },
-                dimension);
+            test::WriteXlsxRows(path, QStringLiteral("Прайс"), rows, dimension);
         }
         const bool workbook = content.isEmpty();
         const int list = RegisterList(QStringLiteral("pricelist"), path, mapping);

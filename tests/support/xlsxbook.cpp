@@ -111,4 +111,19 @@ void WriteXlsxTable(const QString& path, const QString& sheetName, const QString
         QStringLiteral("A1:%1%2").arg(lastColumn).arg(rows + 1));
 }
 
+void WriteXlsxRows(const QString& path, const QString& sheetName, const QList<QStringList>& rows,
+                   const QString& dimension)
+{
+    qsizetype next = 0;
+    WriteXlsxBook(
+        path, sheetName,
+        [&](QStringList& cells) {
+            if (next == rows.size())
+                return false;
+            cells = rows[next++];
+            return true;
+        },
+        dimension);
+}
+
 }  // namespace velmar::test

@@ -19,4 +19,8 @@ void WriteXlsxBook(const QString& path, const QString& sheetName,
 void WriteXlsxTable(const QString& path, const QString& sheetName, const QStringList& header, int rows,
                     const std::function<QStringList(int)>& row);
 
+// A small workbook of one sheet holding these rows, with that recorded used range.
+void WriteXlsxRows(const QString& path, const QString& sheetName, const QList<QStringList>& rows,
+                   const QString& dimension);
+
 }  // namespace velmar::test

@@ -148,16 +148,7 @@ private Q_SLOTS:
         const QString file = dir.filePath(u"titled.xlsx"_s);
         const QList<QStringList> rows{{u"Прайс-лист"_s}, {u"Код"_s, u"Бренд"_s, u"Цена"_s, u"Наличие"_s},
                                       {u"OC-100"_s, u"ORVAN"_s, u"100.5"_s, u"5"_s}};
-        qsizetype next = 0;
-        test::WriteXlsxBook(
-            file, u"Прайс"_s,
-            [&](QStringList& cells) {
-                if (next == rows.size())
-                    return false;
-                cells = rows[next++];
-                return true;
-            },
-            dimension);
+        test::WriteXlsxRows(file, u"Прайс"_s, rows, dimension);
         const int list = AddPriceList(file, u"Прайс$"_s);
         TPricelistData& loader = OpenPriceList(list);
         TListDataDlg dialog(check_);
