@@ -2,10 +2,12 @@
 // of the csv and xlsx readers, against a bare libzip + expat pass over the same xlsx
 // (the floor of a streaming design) and, when installed, xlsx2csv and LibreOffice; and
 // of the .xls reader (at most 65,536 rows, the format's limit) against a bare pass over
-// the records of the same book. Each measurement runs in a process of its own, so that
-// its peak memory is its own.
+// the records of the same book; and what the xlsx reader makes of hostile books whose few
+// megabytes unpack to half a gigabyte of shared strings (refused, or read, and the memory
+// it took). Each measurement runs in a process of its own, so that its peak memory is its
+// own.
 //
-//   bench_readers [ROWS...]        (default: 100000 1000000)
+//   bench_readers [ROWS...] [hostile]     (default: 100000 1000000 hostile)
 
 #include "sources/compoundfile.h"
 #include "sources/textreader.h"
@@ -112,6 +114,52 @@ void WriteCsv(const QString& directory, qint64 rows)
     ini.write("[prices.csv]\r\nFormat=Delimited(;)\r\nColNameHeader=True\r\n");
 }
 
+// A book of one sheet from the files of its sheet and shared-string parts, which libzip
+// packs from disk as it writes the package.
+void PackXlsx(const QString& path, const QString& sheetFile, const QString& stringsFile)
+{
+    int error = 0;
+    zip_t* zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    const auto addText = [&](const char* name, const QByteArray& text) {
+        auto* copy = static_cast<char*>(malloc(static_cast<size_t>(text.size())));
+        memcpy(copy, text.constData(), static_cast<size_t>(text.size()));
+        zip_file_add(zip, name, zip_source_buffer(zip, copy, static_cast<zip_uint64_t>(text.size()), 1), 0);
+    };
+    const auto addFile = [&](const char* name, const QString& file) {
+        zip_file_add(zip, name, zip_source_file(zip, QFile::encodeName(file).constData(), 0, 0), 0);
+    };
+    addText("[Content_Types].xml",
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
+            "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"rels\" "
+            "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/><Default Extension=\"xml\" "
+            "ContentType=\"application/xml\"/><Override PartName=\"/xl/workbook.xml\" "
+            "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/><Override "
+            "PartName=\"/xl/worksheets/sheet1.xml\" "
+            "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/><Override "
+            "PartName=\"/xl/sharedStrings.xml\" "
+            "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/></Types>");
+    addText("_rels/.rels",
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
+            "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
+            "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+            "Target=\"xl/workbook.xml\"/></Relationships>");
+    addText("xl/workbook.xml",
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><workbook "
+            "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+            "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets><sheet "
+            "name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
+    addText("xl/_rels/workbook.xml.rels",
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
+            "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
+            "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+            "Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" "
+            "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings\" "
+            "Target=\"sharedStrings.xml\"/></Relationships>");
+    addFile("xl/worksheets/sheet1.xml", sheetFile);
+    addFile("xl/sharedStrings.xml", stringsFile);
+    zip_close(zip);
+}
+
 // A streaming xlsx writer: the sheet and the shared strings go to files as the rows come,
 // then libzip packs them. Every text is a shared string, as spreadsheet programs write.
 void WriteXlsx(const QString& path, const QString& scratch, qint64 rows)
@@ -156,63 +204,70 @@ void WriteXlsx(const QString& path, const QString& scratch, qint64 rows)
     sheet.close();
     strings.close();
 
-    int error = 0;
-    zip_t* zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    const auto addText = [&](const char* name, const QByteArray& text) {
-        auto* copy = static_cast<char*>(malloc(static_cast<size_t>(text.size())));
-        memcpy(copy, text.constData(), static_cast<size_t>(text.size()));
-        zip_file_add(zip, name, zip_source_buffer(zip, copy, static_cast<zip_uint64_t>(text.size()), 1), 0);
-    };
-    const auto addFile = [&](const char* name, const QString& file, const QByteArray& prefix) {
-        if (prefix.isEmpty()) {
-            zip_file_add(zip, name, zip_source_file(zip, QFile::encodeName(file).constData(), 0, 0), 0);
-            return;
-        }
-        // The shared strings' header needs their count, known only now.
-        QFile whole(file + QStringLiteral(".whole"));
-        whole.open(QIODevice::WriteOnly);
-        whole.write(prefix);
-        QFile body(file);
-        body.open(QIODevice::ReadOnly);
-        while (!body.atEnd())
-            whole.write(body.read(1 << 20));
-        whole.close();
-        body.remove();
-        zip_file_add(zip, name, zip_source_file(zip, QFile::encodeName(whole.fileName()).constData(), 0, 0), 0);
-    };
-    addText("[Content_Types].xml",
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
-            "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"rels\" "
-            "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/><Default Extension=\"xml\" "
-            "ContentType=\"application/xml\"/><Override PartName=\"/xl/workbook.xml\" "
-            "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/><Override "
-            "PartName=\"/xl/worksheets/sheet1.xml\" "
-            "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/><Override "
-            "PartName=\"/xl/sharedStrings.xml\" "
-            "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/></Types>");
-    addText("_rels/.rels",
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
-            "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
-            "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
-            "Target=\"xl/workbook.xml\"/></Relationships>");
-    addText("xl/workbook.xml",
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><workbook "
-            "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-            "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets><sheet "
-            "name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
-    addText("xl/_rels/workbook.xml.rels",
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
-            "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
-            "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
-            "Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" "
-            "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings\" "
-            "Target=\"sharedStrings.xml\"/></Relationships>");
-    addFile("xl/worksheets/sheet1.xml", sheet.fileName(), QByteArray());
-    addFile("xl/sharedStrings.xml", strings.fileName(),
-            "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<sst "
-            "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"" +
+    // The shared strings' header needs their count, known only now.
+    QFile whole(strings.fileName() + QStringLiteral(".whole"));
+    whole.open(QIODevice::WriteOnly);
+    whole.write("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<sst "
+                "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"" +
                 QByteArray::number(stringCount) + "\" uniqueCount=\"" + QByteArray::number(stringCount) + "\">");
-    zip_close(zip);
+    strings.open(QIODevice::ReadOnly);
+    while (!strings.atEnd())
+        whole.write(strings.read(1 << 20));
+    whole.close();
+    strings.remove();
+    PackXlsx(path, sheet.fileName(), whole.fileName());
+}
+
+// The hostile books: a few megabytes of zip whose shared-string part unpacks to about
+// 500 MB (under the size and compression ratio a part may have), either as long ASCII
+// strings, one row of the sheet for each, or as 100 million empty items, which cost no
+// text but an offset each.
+enum class THostile { LongStrings, EmptyItems };
+
+constexpr qint64 kHostileLongStrings = 300000;
+constexpr qint64 kHostileEmptyItems = 100000000;
+
+void WriteHostileXlsx(const QString& path, const QString& scratch, THostile kind)
+{
+    QFile sheet(scratch + QStringLiteral("/sheet1.xml"));
+    QFile strings(scratch + QStringLiteral("/sharedStrings.xml"));
+    sheet.open(QIODevice::WriteOnly);
+    strings.open(QIODevice::WriteOnly);
+    const qint64 count = kind == THostile::LongStrings ? kHostileLongStrings : kHostileEmptyItems;
+    strings.write("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<sst "
+                  "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" uniqueCount=\"" +
+                  QByteArray::number(count) + "\">");
+    sheet.write("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>");
+    const QByteArray text = QByteArray("Filter element, oil, spin-on, for diesel engines; ").repeated(34).left(1700);
+    QByteArray stringsBlock;
+    QByteArray sheetBlock;
+    for (qint64 i = 0; i < count; ++i) {
+        if (kind == THostile::EmptyItems) {
+            stringsBlock += "<si/>";
+        } else {
+            const QByteArray n = QByteArray::number(i + 1);
+            stringsBlock += "<si><t>" + text + " #" + n + "</t></si>";
+            sheetBlock += "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"s\"><v>" + QByteArray::number(i) + "</v></c></row>";
+        }
+        if (stringsBlock.size() > (1 << 20)) {
+            strings.write(stringsBlock);
+            stringsBlock.clear();
+        }
+        if (sheetBlock.size() > (1 << 20)) {
+            sheet.write(sheetBlock);
+            sheetBlock.clear();
+        }
+    }
+    if (kind == THostile::EmptyItems)
+        sheetBlock = "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\"><v>1</v></c></row>";
+    strings.write(stringsBlock + "</sst>");
+    sheet.write(sheetBlock + "</sheetData></worksheet>");
+    strings.close();
+    sheet.close();
+    PackXlsx(path, sheet.fileName(), strings.fileName());
+    strings.remove();
+    sheet.remove();
 }
 
 // A BIFF8 book of the same rows (the header and up to 65,535 of them) as Excel lays it
@@ -386,6 +441,31 @@ int ReadTable(TSourceReader& reader, const QString& table)
     return 0;
 }
 
+// The reader's whole work on a book, the opening with its shared strings included:
+// "rows cells seconds peakMB", or "refused seconds peakMB" and the message on a line of
+// its own.
+int OpenAndReadXlsx(const QString& path)
+{
+    QElapsedTimer t;
+    t.start();
+    try {
+        TXlsxReader reader(path);
+        auto cursor = reader.OpenTable(QStringLiteral("Sheet1$"));
+        qint64 rows = 0;
+        qint64 cells = 0;
+        const int columns = static_cast<int>(cursor->ColumnNames().size());
+        while (cursor->Next()) {
+            ++rows;
+            for (int c = 0; c < columns; ++c)
+                cells += !cursor->Value(c).isEmpty();
+        }
+        Out() << rows << ' ' << cells << ' ' << t.nsecsElapsed() / 1e9 << ' ' << PeakRssMb() << '\n';
+    } catch (const TSourceError& e) {
+        Out() << "refused " << t.nsecsElapsed() / 1e9 << ' ' << PeakRssMb() << '\n' << e.Message() << '\n';
+    }
+    return 0;
+}
+
 struct TBareCounts {
     qint64 elements = 0;
     qint64 texts = 0;
@@ -524,6 +604,9 @@ void Measure(qint64 rows, const QString& root)
     Report("csv reader", csv);
     const TResult ours = RunChild({QStringLiteral("--xlsx"), xlsx});
     Report("xlsx reader", ours);
+    // The same with the opening of the book, its shared strings read, which the figure
+    // above leaves out.
+    Report("xlsx reader, opening too", RunChild({QStringLiteral("--open-xlsx"), xlsx}));
     const TResult bare = RunChild({QStringLiteral("--bare"), xlsx});
     Out() << QStringLiteral("  %1 %2 s  (%3 elements, %4 text events)  peak %5 MB\n")
                  .arg(QLatin1String("bare libzip + expat pass"), -26)
@@ -574,6 +657,63 @@ void Measure(qint64 rows, const QString& root)
     Out().flush();
 }
 
+void MeasureHostile(const QString& root)
+{
+    const struct {
+        THostile kind;
+        const char* name;
+        const char* what;
+    } cases[] = {{THostile::LongStrings, "long-strings", "300,000 strings of 1,700 ASCII characters, a row each"},
+                 {THostile::EmptyItems, "empty-items", "100,000,000 empty items, one row"}};
+    for (const auto& c : cases) {
+        const QString dir = root + QStringLiteral("/hostile-") + QLatin1String(c.name);
+        QDir().mkpath(dir);
+        const QString xlsx = dir + QStringLiteral("/hostile.xlsx");
+        // Written by a child, so that the writer's memory does not count in the reader's.
+        QProcess writer;
+        writer.start(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("--write-hostile"), QLatin1String(c.name), xlsx, dir});
+        writer.waitForFinished(-1);
+        zip_stat_t st;
+        zip_stat_init(&st);
+        int error = 0;
+        zip_t* zip = zip_open(QFile::encodeName(xlsx).constData(), ZIP_RDONLY, &error);
+        if (!zip || zip_stat(zip, "xl/sharedStrings.xml", 0, &st) != 0) {
+            Out() << "hostile book " << c.name << ": not written\n";
+            if (zip)
+                zip_discard(zip);
+            continue;
+        }
+        zip_discard(zip);
+        Out() << QStringLiteral("hostile book: %1 (xlsx %2 KB; xl/sharedStrings.xml %3 MB unpacked, ratio %4)\n")
+                     .arg(QLatin1String(c.what))
+                     .arg(QFileInfo(xlsx).size() / 1024)
+                     .arg(double(st.size) / (1 << 20), 0, 'f', 0)
+                     .arg(double(st.size) / double(st.comp_size), 0, 'f', 0);
+        Out().flush();
+        QProcess p;
+        p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--open-xlsx"), xlsx});
+        p.waitForFinished(-1);
+        const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'));
+        const QStringList f = lines.value(0).split(QLatin1Char(' '));
+        if (f.size() == 3 && f[0] == QLatin1String("refused")) {
+            Out() << QStringLiteral("  xlsx reader: refused in %1 s, peak %2 MB: %3\n")
+                         .arg(f[1].toDouble(), 0, 'f', 2)
+                         .arg(f[2])
+                         .arg(lines.value(1));
+        } else if (f.size() == 4) {
+            Out() << QStringLiteral("  xlsx reader: opened and read %1 rows in %2 s, peak %3 MB\n")
+                         .arg(f[0])
+                         .arg(f[2].toDouble(), 0, 'f', 2)
+                         .arg(f[3]);
+        } else {
+            Out() << "  xlsx reader: failed (exit " << p.exitCode() << ") " << p.readAllStandardError() << '\n';
+        }
+        Out().flush();
+        QFile::remove(xlsx);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -588,6 +728,13 @@ int main(int argc, char* argv[])
         if (args.size() == 2 && args[0] == QLatin1String("--xlsx")) {
             TXlsxReader reader(args[1]);
             return ReadTable(reader, QStringLiteral("Sheet1$"));
+        }
+        if (args.size() == 2 && args[0] == QLatin1String("--open-xlsx"))
+            return OpenAndReadXlsx(args[1]);
+        if (args.size() == 4 && args[0] == QLatin1String("--write-hostile")) {
+            WriteHostileXlsx(args[2], args[3],
+                             args[1] == QLatin1String("empty-items") ? THostile::EmptyItems : THostile::LongStrings);
+            return 0;
         }
         if (args.size() == 2 && args[0] == QLatin1String("--bare"))
             return BarePass(args[1]);
@@ -607,12 +754,19 @@ int main(int argc, char* argv[])
     }
 
     QList<qint64> sizes;
-    for (const QString& a : args)
-        sizes.push_back(a.toLongLong());
-    if (sizes.isEmpty())
+    bool hostile = args.isEmpty();
+    for (const QString& a : args) {
+        if (a == QLatin1String("hostile"))
+            hostile = true;
+        else
+            sizes.push_back(a.toLongLong());
+    }
+    if (args.isEmpty())
         sizes = {100000, 1000000};
     QTemporaryDir root;
     for (const qint64 rows : sizes)
         Measure(rows, root.path());
+    if (hostile)
+        MeasureHostile(root.path());
     return 0;
 }

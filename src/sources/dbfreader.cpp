@@ -37,6 +37,24 @@ quint32 Le32(const char* p)
            | quint32(quint8(p[3])) << 24;
 }
 
+// FoxPro memo files keep their numbers big-endian.
+quint16 Be16(const char* p)
+{
+    return quint16(quint8(p[0]) << 8 | quint8(p[1]));
+}
+
+quint32 Be32(const char* p)
+{
+    return quint32(quint8(p[0])) << 24 | quint32(quint8(p[1])) << 16 | quint32(quint8(p[2])) << 8
+           | quint32(quint8(p[3]));
+}
+
+// FoxPro 2.x and Visual FoxPro tables, whose memos are in an .fpt file.
+bool IsFoxPro(quint8 version)
+{
+    return version == 0xF5 || version == 0x30 || version == 0x31 || version == 0x32;
+}
+
 QString ShownPath(const QString& path)
 {
     return QDir::toNativeSeparators(path);
@@ -170,45 +188,67 @@ private:
 };
 
 // The memo file of a table. dBASE III memos run from their first block to an end mark;
-// dBASE IV memos start with a header that gives their length.
-class TDbtFile {
+// dBASE IV memos start with a header that gives their length; FoxPro memos (.fpt) start
+// with their type and length, and the file's header gives the size of its blocks.
+class TMemoFile {
 public:
-    TDbtFile(const QString& path, quint8 tableVersion) : file_(path)
+    enum class TKind { Dbase3, Dbase4, FoxPro };
+
+    TMemoFile(const QString& path, TKind kind) : file_(path), kind_(kind)
     {
         if (!file_.open(QIODevice::ReadOnly))
             throw TSourceError(QStringLiteral("Не удаётся открыть файл \"%1\": %2")
                                    .arg(ShownPath(path), file_.errorString()));
-        const bool dBase4 = tableVersion == 0x8B || tableVersion == 0xCB;
         const QByteArray head = file_.read(24);
-        if (dBase4 && head.size() == 24 && Le16(head.constData() + 20) != 0)
+        if (kind_ == TKind::FoxPro) {
+            // A block size of 0 would put every memo at the start of the file.
+            blockSize_ = head.size() >= 8 ? Be16(head.constData() + 6) : 0;
+            if (blockSize_ == 0)
+                throw TSourceError(QStringLiteral("Файл \"%1\" повреждён: неверный размер блока примечаний.")
+                                       .arg(ShownPath(path)));
+        } else if (kind_ == TKind::Dbase4 && head.size() == 24 && Le16(head.constData() + 20) != 0) {
             blockSize_ = Le16(head.constData() + 20);
+        }
     }
 
-    // The memo of the block number written in a memo field; empty for no memo.
+    // The memo of the block number written in a memo field; empty for no memo. The
+    // number is written in digits, or in Visual FoxPro's 4-byte fields as a binary
+    // little-endian integer.
     QByteArray Read(QByteArrayView pointer, const QString& field, qint64 record)
     {
-        const QByteArray digits = pointer.toByteArray().trimmed();
-        if (digits.isEmpty())
-            return QByteArray();
-        bool ok = false;
-        const qint64 block = digits.toLongLong(&ok);
-        if (!ok || block < 0)
-            throw Broken(field, record);
+        qint64 block = 0;
+        if (pointer.size() == 4) {
+            block = Le32(pointer.data());
+            // Blanks are what other writers leave in a memo field without a memo.
+            if (pointer == QByteArrayView("    "))
+                block = 0;
+        } else {
+            const QByteArray digits = pointer.toByteArray().trimmed();
+            if (digits.isEmpty())
+                return QByteArray();
+            bool ok = false;
+            block = digits.toLongLong(&ok);
+            if (!ok || block < 0)
+                throw Broken(field, record);
+        }
         if (block == 0)
             return QByteArray();
-        const qint64 start = block * blockSize_;
-        if (start >= file_.size() || !file_.seek(start))
+        // Compared before multiplying: a number of many digits would overflow.
+        if (block > (file_.size() - 1) / blockSize_ || !file_.seek(block * blockSize_))
             throw Broken(field, record);
+        switch (kind_) {
+        case TKind::FoxPro:
+            return ReadFoxPro(field, record);
+        case TKind::Dbase4:
+        case TKind::Dbase3:
+            break;
+        }
 
         const QByteArray head = file_.peek(8);
         if (head.size() == 8 && head.startsWith(QByteArrayView("\xFF\xFF\x08\x00", 4))) {
             const qint64 length = qint64(Le32(head.constData() + 4)) - 8;
-            if (length > kMaxMemoBytes)
-                throw TooLong(field, record);
             file_.skip(8);
-            QByteArray text = file_.read(qMax<qint64>(length, 0));
-            if (text.size() < length)
-                throw Broken(field, record);
+            QByteArray text = ReadExactly(length, field, record);
             while (text.endsWith(kMemoEnd))
                 text.chop(1);
             return text;
@@ -227,6 +267,29 @@ public:
     }
 
 private:
+    // Pictures and OLE objects are no text for a price list: they read empty.
+    QByteArray ReadFoxPro(const QString& field, qint64 record)
+    {
+        constexpr quint32 kText = 1;
+        const QByteArray head = file_.read(8);
+        if (head.size() < 8)
+            throw Broken(field, record);
+        const qint64 length = Be32(head.constData() + 4);
+        if (Be32(head.constData()) != kText)
+            return QByteArray();
+        return ReadExactly(length, field, record);
+    }
+
+    QByteArray ReadExactly(qint64 length, const QString& field, qint64 record)
+    {
+        if (length > kMaxMemoBytes)
+            throw TooLong(field, record);
+        const QByteArray text = file_.read(qMax<qint64>(length, 0));
+        if (text.size() < length)
+            throw Broken(field, record);
+        return text;
+    }
+
     TSourceError Broken(const QString& field, qint64 record) const
     {
         return TSourceError(QStringLiteral("Файл \"%1\" повреждён: поле \"%2\" записи %3 указывает на "
@@ -243,6 +306,7 @@ private:
     }
 
     QFile file_;
+    TKind kind_;
     qint64 blockSize_ = kMemoBlockSize;
 };
 
@@ -269,23 +333,20 @@ public:
                 hasMemo_ = true;
         }
         memos_.resize(table_.Fields().size());
-        if (hasMemo_) {
-            const QString dbt = Companion(path, QStringLiteral("dbt"));
-            if (!dbt.isEmpty())
-                dbt_.emplace(dbt, table_.Version());
-        }
+        if (hasMemo_)
+            OpenMemoFile(path);
     }
 
     bool Next() override
     {
         if (!table_.Next())
             return false;
-        if (dbt_) {
+        if (memoFile_) {
             const QList<TDbfField>& fields = table_.Fields();
             for (qsizetype i = 0; i < fields.size(); ++i) {
                 if (fields[i].type == 'M')
                     memos_[i] = table_.Text().Decode(
-                        dbt_->Read(table_.Bytes(fields[i]), fields[i].name, table_.RecordNumber()));
+                        memoFile_->Read(table_.Bytes(fields[i]), fields[i].name, table_.RecordNumber()));
             }
         }
         return true;
@@ -331,9 +392,23 @@ public:
     }
 
 private:
+    // The memo file the table's version calls for, else the other one, when it is there:
+    // the file's extension tells its layout.
+    void OpenMemoFile(const QString& path)
+    {
+        const quint8 version = table_.Version();
+        const QString fpt = Companion(path, QStringLiteral("fpt"));
+        const QString dbt = Companion(path, QStringLiteral("dbt"));
+        if (!fpt.isEmpty() && (dbt.isEmpty() || IsFoxPro(version)))
+            memoFile_.emplace(fpt, TMemoFile::TKind::FoxPro);
+        else if (!dbt.isEmpty())
+            memoFile_.emplace(dbt, version == 0x8B || version == 0xCB ? TMemoFile::TKind::Dbase4
+                                                                      : TMemoFile::TKind::Dbase3);
+    }
+
     TDbfTable table_;
     bool hasMemo_ = false;
-    std::optional<TDbtFile> dbt_;
+    std::optional<TMemoFile> memoFile_;
     QList<QString> memos_;
 };
 

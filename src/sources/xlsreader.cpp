@@ -2,6 +2,7 @@
 
 #include "sources/cellformat.h"
 #include "sources/compoundfile.h"
+#include "sources/stringarena.h"
 #include "sources/xlsxreader.h"
 
 #include <QFileInfo>
@@ -46,7 +47,6 @@ enum : quint16 {
 };
 
 constexpr int kMaxColumns = 256;
-constexpr qsizetype kMaxSharedChars = qsizetype(1) << 29;
 
 QString Unreadable(const QString& path, const QString& why)
 {
@@ -363,11 +363,9 @@ public:
 
     TDateKind KindOfXf(quint16 xf) const { return xf < xfKinds_.size() ? xfKinds_[xf] : TDateKind::None; }
 
-    qsizetype SharedStringCount() const { return qsizetype(sharedStarts_.size()) - 1; }
-    QStringView SharedString(quint32 index) const
-    {
-        return QStringView(sharedChars_).mid(sharedStarts_[index], sharedStarts_[index + 1] - sharedStarts_[index]);
-    }
+    qsizetype SharedStringCount() const { return sharedStrings_.Count(); }
+    bool SharedStringEmpty(quint32 index) const { return sharedStrings_.IsEmpty(index); }
+    QString SharedString(quint32 index) const { return sharedStrings_.At(index); }
 
     const TSheet& SheetOfTable(const QString& table) const
     {
@@ -504,8 +502,6 @@ private:
             const auto custom = formats.find(format);
             xfKinds_.push_back(custom != formats.end() ? custom->second : DateKindOfBuiltinFormat(format));
         }
-        if (sharedStarts_.empty())
-            sharedStarts_.push_back(0);
     }
 
     void ReadSharedStrings(TBytes& b)
@@ -515,15 +511,15 @@ private:
         if (!b.U32(&total) || !b.U32(&unique))
             throw TFault(QStringLiteral("структура файла нарушена"));
         // Each string takes at least three bytes: a count that says more is not believed.
-        sharedStarts_.clear();
-        sharedStarts_.reserve(size_t(qMin<qint64>(unique, b.Left() / 3)) + 1);
-        sharedStarts_.push_back(0);
+        // A character takes one byte or two, and at most twice as many in UTF-8.
+        sharedStrings_ = TStringArena();
+        sharedStrings_.Reserve(2 * b.Left(), qMin<qint64>(unique, b.Left() / 3));
         QString text;
         for (quint32 i = 0; i < unique && b.Left() > 0; ++i) {
-            if (!b.WideString(2, &text) || sharedChars_.size() + text.size() > kMaxSharedChars)
+            if (!b.WideString(2, &text))
                 throw TFault(QStringLiteral("структура файла нарушена"));
-            sharedChars_ += text;
-            sharedStarts_.push_back(quint32(sharedChars_.size()));
+            if (!sharedStrings_.Add(text))
+                throw TFault(QStringLiteral("строки книги занимают больше %1 МБ").arg(sharedStrings_.Limit() >> 20));
         }
     }
 
@@ -532,8 +528,7 @@ private:
     bool date1904_ = false;
     QByteArray codec_ = "windows-1252";
     std::vector<TDateKind> xfKinds_;
-    QString sharedChars_;
-    std::vector<quint32> sharedStarts_;
+    TStringArena sharedStrings_;
     std::vector<TSheet> sheets_;
 };
 
@@ -675,11 +670,10 @@ private:
                 if (!b.U16(&row) || !b.U16(&column) || !b.U16(&xf) || !b.U32(&index) ||
                     qint64(index) >= book_.SharedStringCount())
                     Broken();
-                const QStringView text = book_.SharedString(index);
                 if (counting_)
-                    Put(row, column, QString(), !text.isEmpty());
+                    Put(row, column, QString(), !book_.SharedStringEmpty(index));
                 else
-                    PutText(row, column, text.toString());
+                    PutText(row, column, book_.SharedString(index));
                 return true;
             }
             case kLabel:

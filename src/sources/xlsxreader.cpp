@@ -1,6 +1,7 @@
 #include "sources/xlsxreader.h"
 
 #include "sources/cellformat.h"
+#include "sources/stringarena.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -96,34 +97,6 @@ QString DecodeEscapes(QString text)
 
 }  // namespace
 
-// The shared strings of a book, kept as one block of UTF-16 text: a book can hold millions
-// of them, and a string object each would cost several times their text. The room is
-// reserved once from the size of the part (which bounds both counts) so that it never
-// moves; memory that stays unused is never touched and costs nothing.
-class TStringTable {
-public:
-    void Reserve(qint64 partBytes)
-    {
-        chars_.reserve(static_cast<size_t>(partBytes));
-        ends_.reserve(static_cast<size_t>(partBytes / 9));  // "<si></si>" at the least
-    }
-    void Add(QStringView text)
-    {
-        chars_.insert(chars_.end(), text.utf16(), text.utf16() + text.size());
-        ends_.push_back(static_cast<quint32>(chars_.size()));
-    }
-    size_t Count() const { return ends_.size(); }
-    QStringView At(size_t i) const
-    {
-        const size_t begin = i == 0 ? 0 : ends_[i - 1];
-        return QStringView(chars_.data() + begin, static_cast<qsizetype>(ends_[i] - begin));
-    }
-
-private:
-    std::vector<char16_t> chars_;
-    std::vector<quint32> ends_;  // the part is far below 4 G characters
-};
-
 // The open zip package with what every sheet needs: its sheets, shared strings and the
 // date kinds of its cell styles. Shared by the reader and its cursors.
 class TXlsxPackage {
@@ -145,14 +118,9 @@ public:
     {
         return style >= 0 && style < static_cast<qint64>(styles_.size()) ? styles_[style] : TDateKind::None;
     }
-    // The shared string of that index; false when there is none.
-    bool SharedString(qint64 index, QStringView* text) const
-    {
-        if (index < 0 || index >= static_cast<qint64>(strings_.Count()))
-            return false;
-        *text = strings_.At(static_cast<size_t>(index));
-        return true;
-    }
+    bool HasSharedString(qint64 index) const { return index >= 0 && index < strings_.Count(); }
+    bool SharedStringEmpty(qint64 index) const { return strings_.IsEmpty(index); }
+    QString SharedString(qint64 index) const { return strings_.At(index); }
 
     // An entry's bytes, in chunks, checked against the limits.
     class Entry {
@@ -197,7 +165,7 @@ private:
     std::unique_ptr<zip_t, TZipCloser> zip_;
     std::vector<Sheet> sheets_;
     std::vector<TDateKind> styles_;
-    TStringTable strings_;
+    TStringArena strings_;
     bool date1904_ = false;
 };
 
@@ -407,10 +375,12 @@ private:
     bool inCellXfs_ = false;
 };
 
-// The text of <si> items: every <t> of the item, phonetic runs left out.
+// The text of <si> items: every <t> of the item, phonetic runs left out. An item longer
+// than a cell may be is kept to one character more, enough for a cell that shows it to be
+// refused as too long, and no more of it is held.
 class TSharedStringsHandler : public TXmlHandler {
 public:
-    explicit TSharedStringsHandler(TStringTable& strings) : strings_(strings) {}
+    TSharedStringsHandler(TStringArena& strings, const QString& path) : strings_(strings), path_(path) {}
     void Start(std::string_view name, const char**) override
     {
         if (name == "si") {
@@ -425,7 +395,10 @@ public:
     void End(std::string_view name) override
     {
         if (name == "si") {
-            strings_.Add(DecodeEscapes(Utf8(text_)));
+            if (!Keep())
+                error = QStringLiteral("Файл \"%1\" повреждён или слишком велик: строки книги занимают больше %2 МБ.")
+                            .arg(path_)
+                            .arg(strings_.Limit() >> 20);
             inItem_ = false;
         } else if (name == "rPh") {
             --phonetic_;
@@ -435,12 +408,27 @@ public:
     }
     void Text(const char* text, int length) override
     {
-        if (collecting_)
-            text_.append(text, static_cast<size_t>(length));
+        if (collecting_ && text_.size() < kMaxItemBytes)
+            text_.append(text, qMin(static_cast<size_t>(length), kMaxItemBytes - text_.size()));
     }
 
 private:
-    TStringTable& strings_;
+    // A character takes at most 7 bytes ("_xHHHH_"): this many hold more than a cell may.
+    static constexpr size_t kMaxItemBytes = 7 * (kMaxCellChars + 1);
+
+    bool Keep()
+    {
+        // Short text without escapes goes in as expat gave it, valid UTF-8.
+        if (text_.size() <= static_cast<size_t>(kMaxCellChars) && text_.find("_x") == std::string::npos)
+            return strings_.AddUtf8(QByteArrayView(text_.data(), static_cast<qsizetype>(text_.size())));
+        QString text = DecodeEscapes(Utf8(text_));
+        if (text.size() > kMaxCellChars)
+            text.truncate(kMaxCellChars + 1);
+        return strings_.Add(text);
+    }
+
+    TStringArena& strings_;
+    QString path_;
     std::string text_;
     bool inItem_ = false;
     bool collecting_ = false;
@@ -578,9 +566,11 @@ void TXlsxPackage::ReadStyles(const std::string& part)
 
 void TXlsxPackage::ReadSharedStrings(const std::string& part)
 {
-    TSharedStringsHandler handler(strings_);
+    TSharedStringsHandler handler(strings_, path_);
     TXmlStream stream(*this, part, kMaxHeldPart, handler);
-    strings_.Reserve(stream.PartSize());
+    // Their text is never longer than the XML it comes from (references and escapes only
+    // shrink), and an item takes at least "<si/>".
+    strings_.Reserve(stream.PartSize(), stream.PartSize() / 5 + 1);
     stream.ParseAll();
 }
 
@@ -744,9 +734,11 @@ private:
         if (value_.empty() || type_ == TCellType::Error)
             return;
         if (counting_) {
-            QStringView shared;
-            if (type_ == TCellType::Shared && (!SharedString(&shared) || shared.isEmpty()))
-                return;
+            if (type_ == TCellType::Shared) {
+                const qint64 index = SharedIndex();
+                if (index < 0 || package_.SharedStringEmpty(index))
+                    return;
+            }
             MarkValue();
             return;
         }
@@ -779,22 +771,23 @@ private:
         current_ = std::vector<QString>();
     }
 
-    bool SharedString(QStringView* text)
+    // The shared string the cell names; -1, with the error set, when the book has none such.
+    qint64 SharedIndex()
     {
         qint64 index = -1;
         const auto res = std::from_chars(value_.data(), value_.data() + value_.size(), index);
-        if (res.ec == std::errc() && package_.SharedString(index, text))
-            return true;
+        if (res.ec == std::errc() && package_.HasSharedString(index))
+            return index;
         error = Broken(QStringLiteral("ячейка %1 ссылается на несуществующую строку.").arg(CellName()));
-        return false;
+        return -1;
     }
 
     QString CellText()
     {
         switch (type_) {
         case TCellType::Shared: {
-            QStringView shared;
-            return SharedString(&shared) ? shared.toString() : QString();
+            const qint64 index = SharedIndex();
+            return index < 0 ? QString() : package_.SharedString(index);
         }
         case TCellType::String:
         case TCellType::Inline:

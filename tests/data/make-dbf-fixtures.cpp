@@ -1,7 +1,8 @@
 // Writes the dBASE tables of the reader tests into the directory given as the argument
 // (tests/data/dbf): make-dbf-fixtures tests/data/dbf
-// The tables are written by shapelib; the memo files, which shapelib does not write, by
-// hand in the dBASE III and dBASE IV layouts.
+// The tables are written by shapelib (a Visual FoxPro table then given the layout of its
+// version); the memo files, which shapelib does not write, by hand in the dBASE III,
+// dBASE IV and FoxPro layouts.
 
 #include <QByteArray>
 #include <QDir>
@@ -30,10 +31,11 @@ struct TField {
     int decimals;
 };
 
-// A cell as the table stores it: a string, a number, or raw bytes written as they are
-// (blank numbers and dates, memo block numbers).
+// A cell as the table stores it: a string, a number, raw bytes written as they are
+// (blank numbers and dates, memo block numbers), or a binary little-endian integer (the
+// memo block numbers of Visual FoxPro).
 struct TCell {
-    enum Kind { Text, Number, Raw } kind;
+    enum Kind { Text, Number, Raw, Binary } kind;
     QString text;
     double number = 0;
 };
@@ -41,16 +43,65 @@ struct TCell {
 TCell T(const QString& text) { return {TCell::Text, text}; }
 TCell N(double number) { return {TCell::Number, QString(), number}; }
 TCell R(const QString& bytes) { return {TCell::Raw, bytes}; }
+TCell B(quint32 number) { return {TCell::Binary, QString(), double(number)}; }
 
 struct TTable {
     QString file;
     const char* codec;
     const char* languageDriver;  // "LDID/n"
-    unsigned char version;       // 0x03, or 0x83 / 0x8B with a memo file
+    unsigned char version;       // 0x03, or 0x83 / 0x8B / 0xF5 / 0x30 with a memo file
     std::vector<TField> fields;
     std::vector<std::vector<TCell>> rows;
     std::vector<int> deleted;
 };
+
+QByteArray Le32(quint32 v)
+{
+    QByteArray b(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        b[i] = char(v >> (8 * i));
+    return b;
+}
+
+QByteArray Be32(quint32 v)
+{
+    QByteArray b(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        b[i] = char(v >> (8 * (3 - i)));
+    return b;
+}
+
+quint16 Le16At(const QByteArray& b, int at)
+{
+    return quint16(quint8(b[at]) | quint8(b[at + 1]) << 8);
+}
+
+// What shapelib cannot write: the binary cells, and the 263 bytes that Visual FoxPro keeps
+// after the field list (the header's length counts them).
+bool Finish(const QString& path, const TTable& t)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = f.readAll();
+    const int headerLength = Le16At(bytes, 8);
+    const int recordLength = Le16At(bytes, 10);
+    for (int r = 0; r < int(t.rows.size()); ++r) {
+        int offset = 1;  // after the deletion flag
+        for (int c = 0; c < int(t.rows[r].size()); ++c) {
+            if (t.rows[r][c].kind == TCell::Binary)
+                bytes.replace(headerLength + r * recordLength + offset, 4, Le32(quint32(t.rows[r][c].number)));
+            offset += t.fields[c].width;
+        }
+    }
+    if (t.version == 0x30) {
+        bytes.insert(headerLength, QByteArray(263, '\0'));
+        bytes[8] = char((headerLength + 263) & 0xFF);
+        bytes[9] = char((headerLength + 263) >> 8);
+    }
+    bytes[0] = char(t.version);
+    return f.seek(0) && f.write(bytes) == bytes.size();
+}
 
 bool Write(const QDir& dir, const TTable& t)
 {
@@ -69,7 +120,9 @@ bool Write(const QDir& dir, const TTable& t)
             const TField& f = t.fields[c];
             // shapelib writes dates only as numbers and logicals only as T or F: other
             // values of those types go in as raw bytes.
-            if (cell.kind == TCell::Number) {
+            if (cell.kind == TCell::Binary) {
+                continue;
+            } else if (cell.kind == TCell::Number) {
                 DBFWriteDoubleAttribute(h, r, c, cell.number);
             } else if (f.type == 'L' && QStringLiteral("TF").contains(cell.text)) {
                 DBFWriteLogicalAttribute(h, r, c, cell.text.at(0).toLatin1());
@@ -91,20 +144,7 @@ bool Write(const QDir& dir, const TTable& t)
     if (written != t.file && !QDir(dir).rename(written, t.file))
         return false;
     // shapelib writes version 3; a table with memo fields says so in its first byte.
-    if (t.version != 0x03) {
-        QFile f(dir.filePath(t.file));
-        if (!f.open(QIODevice::ReadWrite) || !f.seek(0) || f.write(reinterpret_cast<const char*>(&t.version), 1) != 1)
-            return false;
-    }
-    return true;
-}
-
-QByteArray Le32(quint32 v)
-{
-    QByteArray b(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        b[i] = char(v >> (8 * i));
-    return b;
+    return t.version == 0x03 || Finish(dir.filePath(t.file), t);
 }
 
 QByteArray Padded(QByteArray block, int size)
@@ -144,6 +184,29 @@ bool WriteDbt4(const QString& path, const std::vector<QByteArray>& memos)
     head.append(char(0x00)).append(char(0x02));  // 512 at bytes 20-21
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(Padded(head, 512) + body) > 0;
+}
+
+struct TFoxMemo {
+    quint32 type;  // 1 text, 0 picture
+    QByteArray data;
+};
+
+// FoxPro: a 512-byte header with the next free block and, at bytes 6-7, the block size;
+// then each memo from a block of its own: its type and length, then its bytes. Every
+// number is big-endian. blocks receives the block of each memo.
+bool WriteFpt(const QString& path, int blockSize, const std::vector<TFoxMemo>& memos, std::vector<quint32>* blocks)
+{
+    QByteArray body;
+    const int first = (512 + blockSize - 1) / blockSize;
+    for (const TFoxMemo& memo : memos) {
+        blocks->push_back(quint32(first + body.size() / blockSize));
+        body += Padded(Be32(memo.type) + Be32(quint32(memo.data.size())) + memo.data, blockSize);
+    }
+    QByteArray head = Be32(quint32(first + body.size() / blockSize));
+    head.append(2, '\0');
+    head.append(char(blockSize >> 8)).append(char(blockSize & 0xFF));
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(Padded(head, 512).leftJustified(first * blockSize, '\0') + body) > 0;
 }
 
 }  // namespace
@@ -215,7 +278,49 @@ int main(int argc, char** argv)
         {},
     };
 
-    const bool ok = Write(dir, price866) && Write(dir, price1251) && Write(dir, memo3) && Write(dir, memo4)
+    // FoxPro 2.x in 64-byte blocks: pointers of 10 digits, a memo over many blocks, and a
+    // picture, which is no text.
+    std::vector<quint32> fox;
+    const bool foxMemos = WriteFpt(dir.filePath(QStringLiteral("MEMOFOX.FPT")), 64,
+                                   {{1, Encode("IBM866", QStringLiteral("Примечание FoxPro"))},
+                                    {1, Encode("IBM866", longMemo)},
+                                    {0, QByteArray("\x89PNG\r\n\x1A\n", 8)}},
+                                   &fox);
+    const TTable memoFox{
+        QStringLiteral("MEMOFOX.DBF"),
+        "IBM866",
+        "LDID/101",
+        0xF5,
+        {{QStringLiteral("CODE"), 'C', 10, 0}, {QStringLiteral("NOTE"), 'M', 10, 0}},
+        {{T(QStringLiteral("A")), R(QString::number(fox.at(0)))},
+         {T(QStringLiteral("B")), R(QString())},
+         {T(QStringLiteral("C")), R(QString::number(fox.at(1)))},
+         {T(QStringLiteral("D")), R(QString::number(fox.at(2)))}},
+        {},
+    };
+
+    // Visual FoxPro in 32-byte blocks: binary pointers in 4-byte fields, 0 for no memo,
+    // and a text memo of no length.
+    std::vector<quint32> vfp;
+    const bool vfpMemos = WriteFpt(dir.filePath(QStringLiteral("MEMOVFP.FPT")), 32,
+                                   {{1, Encode("windows-1251", QStringLiteral("Примечание Visual FoxPro"))},
+                                    {1, Encode("windows-1251", longMemo)},
+                                    {1, QByteArray()}},
+                                   &vfp);
+    const TTable memoVfp{
+        QStringLiteral("MEMOVFP.DBF"),
+        "windows-1251",
+        "LDID/201",
+        0x30,
+        {{QStringLiteral("CODE"), 'C', 10, 0}, {QStringLiteral("NOTE"), 'M', 4, 0}},
+        {{T(QStringLiteral("A")), B(vfp.at(0))},
+         {T(QStringLiteral("B")), B(0)},
+         {T(QStringLiteral("C")), B(vfp.at(1))},
+         {T(QStringLiteral("D")), B(vfp.at(2))}},
+        {},
+    };
+
+    const bool ok = foxMemos && vfpMemos && Write(dir, memoFox) && Write(dir, memoVfp) && Write(dir, price866) && Write(dir, price1251) && Write(dir, memo3) && Write(dir, memo4)
                     && WriteDbt3(dir.filePath(QStringLiteral("MEMO3.DBT")),
                                  {Encode("IBM866", QStringLiteral("Короткое примечание")), Encode("IBM866", longMemo)})
                     && WriteDbt4(dir.filePath(QStringLiteral("MEMO4.DBT")),

@@ -1,4 +1,5 @@
-// Feeds arbitrary bytes to the dBASE reader as a table and as its memo file.
+// Feeds arbitrary bytes to the dBASE reader as a table and as its memo files (.dbt and
+// .fpt, the table's version choosing).
 #include "sources/dbfreader.h"
 
 #include <QFile>
@@ -23,6 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static QTemporaryDir dir;
     Write(dir.filePath(QStringLiteral("T.DBF")), data, size);
     Write(dir.filePath(QStringLiteral("T.DBT")), data, size);
+    Write(dir.filePath(QStringLiteral("T.FPT")), data, size);
     try {
         velmar::TDbfReader reader(dir.path());
         auto cursor = reader.OpenTable(QStringLiteral("T.DBF"));

@@ -41,6 +41,27 @@ bool Truncate(const QString& path, qint64 size)
     return f.resize(size);
 }
 
+// The memo file of a fixture table: .DBT for dBASE, .FPT for FoxPro.
+QString MemoFileOf(const QString& table)
+{
+    const bool fox = table.startsWith(QLatin1String("MEMOFOX")) || table.startsWith(QLatin1String("MEMOVFP"));
+    return QString(table).replace(QStringLiteral(".DBF"), fox ? QStringLiteral(".FPT") : QStringLiteral(".DBT"));
+}
+
+QStringList Notes(TDbfReader& reader, const QString& table)
+{
+    auto cursor = reader.OpenTable(table);
+    QStringList read;
+    while (cursor->Next())
+        read.append(cursor->Value(QStringLiteral("NOTE")));
+    return read;
+}
+
+QString LongMemo()
+{
+    return QStringLiteral("Длинное примечание, ").repeated(35) + QStringLiteral("конец.");
+}
+
 
 }  // namespace
 
@@ -134,12 +155,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("table");
         QTest::addColumn<QStringList>("notes");
-        // The second dBASE III memo runs over two blocks.
-        const QString longMemo = QStringLiteral("Длинное примечание, ").repeated(35) + QStringLiteral("конец.");
+        // The long memo runs over two 512-byte blocks, over many FoxPro ones.
         QTest::newRow("dBASE III") << QStringLiteral("MEMO3.DBF")
-                                   << QStringList({QStringLiteral("Короткое примечание"), longMemo, QString()});
+                                   << QStringList({QStringLiteral("Короткое примечание"), LongMemo(), QString()});
         QTest::newRow("dBASE IV") << QStringLiteral("MEMO4.DBF")
                                   << QStringList({QStringLiteral("Примечание dBASE IV"), QString()});
+        // Pointers in digits, cp866; the last memo is a picture.
+        QTest::newRow("FoxPro 2.x") << QStringLiteral("MEMOFOX.DBF")
+                                    << QStringList({QStringLiteral("Примечание FoxPro"), QString(), LongMemo(), QString()});
+        // Binary pointers, cp1251; the last memo is a text of no length.
+        QTest::newRow("Visual FoxPro")
+            << QStringLiteral("MEMOVFP.DBF")
+            << QStringList({QStringLiteral("Примечание Visual FoxPro"), QString(), LongMemo(), QString()});
     }
     void readsMemos()
     {
@@ -147,13 +174,52 @@ private Q_SLOTS:
         QFETCH(QStringList, notes);
         QTemporaryDir dir;
         QVERIFY(CopyFixture(dir, table));
-        QVERIFY(CopyFixture(dir, QString(table).replace(QStringLiteral(".DBF"), QStringLiteral(".DBT"))));
+        QVERIFY(CopyFixture(dir, MemoFileOf(table)));
         TDbfReader reader(dir.path());
-        auto cursor = reader.OpenTable(table);
-        QStringList read;
-        while (cursor->Next())
-            read.append(cursor->Value(QStringLiteral("NOTE")));
-        QCOMPARE(read, notes);
+        QCOMPARE(Notes(reader, table), notes);
+    }
+
+    // The table's version names its memo file; a table beside the other kind only reads
+    // that one.
+    void memoFileFollowsTableVersion_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<int>("version");  // written over the table's, or -1
+        QTest::addColumn<QStringList>("memoFiles");  // fixture, and the name it is copied as
+        QTest::addColumn<QStringList>("notes");
+        const QStringList fox{QStringLiteral("Примечание FoxPro"), QString(), LongMemo(), QString()};
+        const QStringList dBase{QStringLiteral("Короткое примечание"), LongMemo(), QString()};
+        QTest::newRow("FoxPro table beside a .dbt")
+            << QStringLiteral("MEMOFOX.DBF") << -1
+            << QStringList{QStringLiteral("MEMOFOX.FPT"), QStringLiteral("MEMOFOX.FPT"), QStringLiteral("MEMO3.DBT"),
+                           QStringLiteral("MEMOFOX.DBT")}
+            << fox;
+        QTest::newRow("dBASE table beside an .fpt")
+            << QStringLiteral("MEMO3.DBF") << -1
+            << QStringList{QStringLiteral("MEMO3.DBT"), QStringLiteral("MEMO3.DBT"), QStringLiteral("MEMOFOX.FPT"),
+                           QStringLiteral("MEMO3.FPT")}
+            << dBase;
+        QTest::newRow("dBASE table with only an .fpt")
+            << QStringLiteral("MEMOFOX.DBF") << 0x83
+            << QStringList{QStringLiteral("MEMOFOX.FPT"), QStringLiteral("MEMOFOX.FPT")} << fox;
+        QTest::newRow("FoxPro table with only a .dbt")
+            << QStringLiteral("MEMO3.DBF") << 0xF5 << QStringList{QStringLiteral("MEMO3.DBT"), QStringLiteral("MEMO3.DBT")}
+            << dBase;
+    }
+    void memoFileFollowsTableVersion()
+    {
+        QFETCH(QString, table);
+        QFETCH(int, version);
+        QFETCH(QStringList, memoFiles);
+        QFETCH(QStringList, notes);
+        QTemporaryDir dir;
+        QVERIFY(CopyFixture(dir, table));
+        if (version >= 0)
+            QVERIFY(Patch(dir.filePath(table), 0, QByteArray(1, char(version))));
+        for (qsizetype i = 0; i + 1 < memoFiles.size(); i += 2)
+            QVERIFY(CopyFixture(dir, memoFiles[i], memoFiles[i + 1]));
+        TDbfReader reader(dir.path());
+        QCOMPARE(Notes(reader, table), notes);
     }
 
     void memoWithoutMemoFileReadsEmpty()
@@ -258,6 +324,25 @@ private Q_SLOTS:
         QTest::newRow("dBASE IV memo cut short")
             << QStringLiteral("MEMO4.DBF") << QStringLiteral("MEMO4.DBT") << qint64(516)
             << QByteArray("\x00\x10\x00\x00", 4) << QStringLiteral("поле \"NOTE\" записи 1 указывает на несуществующее примечание.");
+        // MEMOFOX.DBF: 97-byte header, records of 21 bytes, the pointer at byte 11; its
+        // first memo in block 8 of 64 bytes, the length at byte 512 + 4.
+        QTest::newRow("FoxPro pointer past the memo file")
+            << QStringLiteral("MEMOFOX.DBF") << QStringLiteral("MEMOFOX.DBF") << qint64(97 + 11)
+            << QByteArray("      9999") << QStringLiteral("поле \"NOTE\" записи 1 указывает на несуществующее примечание.");
+        QTest::newRow("huge FoxPro length")
+            << QStringLiteral("MEMOFOX.DBF") << QStringLiteral("MEMOFOX.FPT") << qint64(516)
+            << QByteArray("\x7F\xFF\xFF\xFF", 4) << QStringLiteral("примечание в поле \"NOTE\" записи 1 длиннее 16 МБ.");
+        QTest::newRow("FoxPro memo cut short")
+            << QStringLiteral("MEMOFOX.DBF") << QStringLiteral("MEMOFOX.FPT") << qint64(516)
+            << QByteArray("\x00\x10\x00\x00", 4) << QStringLiteral("поле \"NOTE\" записи 1 указывает на несуществующее примечание.");
+        QTest::newRow("FoxPro block size 0")
+            << QStringLiteral("MEMOFOX.DBF") << QStringLiteral("MEMOFOX.FPT") << qint64(6) << QByteArray(2, '\0')
+            << QStringLiteral("неверный размер блока примечаний.");
+        // MEMOVFP.DBF: 360-byte header (the 263 bytes after the fields included), records of
+        // 15 bytes, the binary pointer at byte 11.
+        QTest::newRow("Visual FoxPro pointer past the memo file")
+            << QStringLiteral("MEMOVFP.DBF") << QStringLiteral("MEMOVFP.DBF") << qint64(360 + 11)
+            << QByteArray("\xFF\xFF\xFF\x7F", 4) << QStringLiteral("поле \"NOTE\" записи 1 указывает на несуществующее примечание.");
     }
     void brokenMemo()
     {
@@ -268,12 +353,12 @@ private Q_SLOTS:
         QFETCH(QString, error);
         QTemporaryDir dir;
         QVERIFY(CopyFixture(dir, table));
-        QVERIFY(CopyFixture(dir, QString(table).replace(QStringLiteral(".DBF"), QStringLiteral(".DBT"))));
+        QVERIFY(CopyFixture(dir, MemoFileOf(table)));
         QVERIFY(Patch(dir.filePath(file), offset, bytes));
 
         TDbfReader reader(dir.path());
-        auto cursor = reader.OpenTable(table);
-        const QString message = ErrorOf([&] { cursor->Next(); });
+        const QString message = ErrorOf([&] { reader.OpenTable(table)->Next(); });
+        QVERIFY2(message.startsWith(QStringLiteral("Файл \"")), qPrintable(message));
         QVERIFY2(message.endsWith(error), qPrintable(message));
     }
 };

@@ -2,6 +2,7 @@
 #include "sourcetestsupport.h"
 #include "sources/cellformat.h"
 #include "sources/xlsxreader.h"
+#include "xlsxbook.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -215,6 +216,56 @@ private Q_SLOTS:
         };
         QCOMPARE(ReadAll(*cursor), expected);
         QCOMPARE(reader.RowCount(QStringLiteral("Data$")), qint64(expected.size()));
+    }
+
+    // Shared strings keep every character; one longer than a cell may be is refused with
+    // the cell that shows it, however long it is and however its characters are written.
+    void sharedStrings_data()
+    {
+        using xlsxlimits::kMaxCellChars;
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("error");
+        const QString text = QStringLiteral("Свеча «Ёж» 𝔄😀");
+        QTest::newRow("Cyrillic and beyond the basic plane") << text << text << QString();
+        const QString full(kMaxCellChars, u'Ж');
+        QTest::newRow("as long as a cell may be") << full << full << QString();
+        const QString tooLong = QStringLiteral("ячейка B2: текст длиннее 32767 символов");
+        QTest::newRow("a character more") << QString(kMaxCellChars + 1, u'Ж') << QString() << tooLong;
+        QTest::newRow("far longer") << QString(1000000, u'x') << QString() << tooLong;
+        QTest::newRow("in escapes, as long as a cell may be")
+            << QStringLiteral("_x0041_").repeated(kMaxCellChars) << QString(kMaxCellChars, u'A') << QString();
+        QTest::newRow("in escapes, a character more")
+            << QStringLiteral("_x0041_").repeated(kMaxCellChars + 1) << QString() << tooLong;
+    }
+    void sharedStrings()
+    {
+        QFETCH(QString, written);
+        QFETCH(QString, read);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("book.xlsx"));
+        const QList<QStringList> rows{{QStringLiteral("начало")}, {QString(), written}};
+        qsizetype next = 0;
+        WriteXlsxBook(
+            path, QStringLiteral("Лист1"),
+            [&](QStringList& cells) {
+                if (next == rows.size())
+                    return false;
+                cells = rows[next++];
+                return true;
+            },
+            QString(), true);
+        TXlsxReader reader(path);
+        QCOMPARE(reader.RowCount(QStringLiteral("Лист1$")), qint64(2));
+        const QString message = ErrorOf([&] {
+            auto cursor = reader.OpenTable(QStringLiteral("Лист1$"));
+            QCOMPARE(ReadAll(*cursor), (QList<QStringList>{{QStringLiteral("начало"), QString()}, {QString(), read}}));
+        });
+        if (error.isEmpty())
+            QCOMPARE(message, QString());
+        else
+            QVERIFY2(message.contains(error), qPrintable(message));
     }
 
     void valueOutsideTheRow()

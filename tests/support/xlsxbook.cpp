@@ -21,12 +21,17 @@ QString ColumnName(int index)
     return name;
 }
 
-QString Cell(int column, qint64 row, const QString& text)
+// A cell; with strings open, its text goes there as the next shared string.
+QString Cell(int column, qint64 row, const QString& text, QFile* strings, qint64* stringCount)
 {
     static const QRegularExpression number(QStringLiteral("\\A-?[0-9]+(\\.[0-9]+)?\\z"));
     const QString ref = ColumnName(column) + QString::number(row);
     if (number.match(text).hasMatch())
         return QStringLiteral("<c r=\"%1\"><v>%2</v></c>").arg(ref, text);
+    if (strings) {
+        strings->write(QStringLiteral("<si><t xml:space=\"preserve\">%1</t></si>").arg(text.toHtmlEscaped()).toUtf8());
+        return QStringLiteral("<c r=\"%1\" t=\"s\"><v>%2</v></c>").arg(ref).arg((*stringCount)++);
+    }
     return QStringLiteral("<c r=\"%1\" t=\"inlineStr\"><is><t xml:space=\"preserve\">%2</t></is></c>")
         .arg(ref, text.toHtmlEscaped());
 }
@@ -34,11 +39,17 @@ QString Cell(int column, qint64 row, const QString& text)
 }  // namespace
 
 void WriteXlsxBook(const QString& path, const QString& sheetName,
-                   const std::function<bool(QStringList& cells)>& nextRow, const QString& dimension)
+                   const std::function<bool(QStringList& cells)>& nextRow, const QString& dimension,
+                   bool sharedStrings)
 {
     QTemporaryFile sheet;
-    if (!sheet.open())
+    QTemporaryFile strings;
+    if (!sheet.open() || (sharedStrings && !strings.open()))
         throw std::runtime_error("cannot write the sheet");
+    if (sharedStrings)
+        strings.write("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<sst "
+                      "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">");
+    qint64 stringCount = 0;
     sheet.write("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<worksheet "
                 "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">");
     if (!dimension.isEmpty())
@@ -48,12 +59,16 @@ void WriteXlsxBook(const QString& path, const QString& sheetName,
     for (qint64 row = 1; nextRow(cells); ++row) {
         QString xml = QStringLiteral("<row r=\"%1\">").arg(row);
         for (int c = 0; c < cells.size(); ++c)
-            xml += Cell(c, row, cells[c]);
+            xml += Cell(c, row, cells[c], sharedStrings ? &strings : nullptr, &stringCount);
         sheet.write((xml + QStringLiteral("</row>")).toUtf8());
         cells.clear();
     }
     sheet.write("</sheetData></worksheet>");
     sheet.flush();
+    if (sharedStrings) {
+        strings.write("</sst>");
+        strings.flush();
+    }
 
     const std::string workbook =
         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<workbook "
@@ -79,7 +94,12 @@ void WriteXlsxBook(const QString& path, const QString& sheetName,
          "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<Relationships "
          "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
          "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
-         "Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+         "Target=\"worksheets/sheet1.xml\"/>" +
+             std::string(sharedStrings ? "<Relationship Id=\"rId2\" "
+                                         "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+                                         "sharedStrings\" Target=\"sharedStrings.xml\"/>"
+                                       : "") +
+             "</Relationships>"},
     };
     QFile::remove(path);
     int error = 0;
@@ -90,6 +110,9 @@ void WriteXlsxBook(const QString& path, const QString& sheetName,
         zip_file_add(zip, name, zip_source_buffer(zip, content.data(), content.size(), 0), ZIP_FL_ENC_UTF_8);
     zip_file_add(zip, "xl/worksheets/sheet1.xml", zip_source_file(zip, QFile::encodeName(sheet.fileName()).constData(), 0, 0),
                  ZIP_FL_ENC_UTF_8);
+    if (sharedStrings)
+        zip_file_add(zip, "xl/sharedStrings.xml",
+                     zip_source_file(zip, QFile::encodeName(strings.fileName()).constData(), 0, 0), ZIP_FL_ENC_UTF_8);
     if (zip_close(zip) != 0)
         throw std::runtime_error("cannot write the workbook");
 }
