@@ -424,10 +424,9 @@ private:
 };
 
 // Child measurements: each prints "rows cells seconds peakMB".
-int ReadTable(TSourceReader& reader, const QString& table)
+// Reads every row of the table and prints the figures, the time counted from the clock's start.
+void ReadRows(TSourceReader& reader, const QString& table, const QElapsedTimer& t)
 {
-    QElapsedTimer t;
-    t.start();
     auto cursor = reader.OpenTable(table);
     qint64 rows = 0;
     qint64 cells = 0;
@@ -438,6 +437,13 @@ int ReadTable(TSourceReader& reader, const QString& table)
             cells += !cursor->Value(c).isEmpty();
     }
     Out() << rows << ' ' << cells << ' ' << t.nsecsElapsed() / 1e9 << ' ' << PeakRssMb() << '\n';
+}
+
+int ReadTable(TSourceReader& reader, const QString& table)
+{
+    QElapsedTimer t;
+    t.start();
+    ReadRows(reader, table, t);
     return 0;
 }
 
@@ -450,16 +456,7 @@ int OpenAndReadXlsx(const QString& path)
     t.start();
     try {
         TXlsxReader reader(path);
-        auto cursor = reader.OpenTable(QStringLiteral("Sheet1$"));
-        qint64 rows = 0;
-        qint64 cells = 0;
-        const int columns = static_cast<int>(cursor->ColumnNames().size());
-        while (cursor->Next()) {
-            ++rows;
-            for (int c = 0; c < columns; ++c)
-                cells += !cursor->Value(c).isEmpty();
-        }
-        Out() << rows << ' ' << cells << ' ' << t.nsecsElapsed() / 1e9 << ' ' << PeakRssMb() << '\n';
+        ReadRows(reader, QStringLiteral("Sheet1$"), t);
     } catch (const TSourceError& e) {
         Out() << "refused " << t.nsecsElapsed() / 1e9 << ' ' << PeakRssMb() << '\n' << e.Message() << '\n';
     }
