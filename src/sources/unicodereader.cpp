@@ -60,6 +60,7 @@ public:
         }
     }
     bool IsUtf8() const { return valid_ && need_ == 0 && multiByte_; }
+    bool Invalid() const { return !valid_; }
 
 private:
     int need_ = 0;
@@ -72,7 +73,7 @@ private:
 bool IsUtf8WithoutMark(QFile& in)
 {
     TUtf8Check check;
-    for (;;) {
+    while (!check.Invalid()) {
         const QByteArray block = in.read(1 << 20);
         if (block.isEmpty())
             break;
