@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -154,6 +155,33 @@ private Q_SLOTS:
         auto reader = TSourceReader::Open(connection);
         auto cursor = reader->Query(QStringLiteral("SELECT * FROM [") + name + QStringLiteral("]"));
         QCOMPARE(ReadAll(*cursor), (QList<QStringList>{{QStringLiteral("A1"), QStringLiteral("10")}}));
+        QFile::remove(suppliers_.filePath(QStringLiteral("schema.ini")));
+    }
+
+    // A file in Unicode is read as such whatever code page its remembered format names;
+    // the format's code page still reads a file that is not.
+    void codePageOfTheCopy_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        const QString text = QStringLiteral("Код;Цена\r\nЖ-1;12,50\r\n");
+        QTest::newRow("UTF-8 with a mark") << "\xEF\xBB\xBF" + text.toUtf8();
+        QTest::newRow("UTF-8 without a mark") << text.toUtf8();
+        QStringEncoder dos("IBM866");
+        QTest::newRow("DOS code page, as the format says") << QByteArray(dos.encode(text));
+    }
+    void codePageOfTheCopy()
+    {
+        QFETCH(QByteArray, content);
+        TProgramHome home;
+        TRecordingChooser chooser;
+        WriteFile(suppliers_.filePath(QStringLiteral("schema.ini")),
+                  "[dos.csv]\r\nFormat=Delimited(;)\r\nColNameHeader=True\r\nCharacterSet=OEM\r\n");
+        const QString path = Supplier(QStringLiteral("dos.csv"), content);
+        auto reader = TSourceReader::Open(TFileData(path, QVariant()).GetConnectionString(false));
+        auto cursor = reader->Query(QStringLiteral("SELECT * FROM [dos.csv]"));
+        QCOMPARE(cursor->ColumnNames(), (QStringList{QStringLiteral("Код"), QStringLiteral("Цена")}));
+        QCOMPARE(ReadAll(*cursor), (QList<QStringList>{{QStringLiteral("Ж-1"), QStringLiteral("12,50")}}));
+        QCOMPARE(chooser.calls, 0);
         QFile::remove(suppliers_.filePath(QStringLiteral("schema.ini")));
     }
 
