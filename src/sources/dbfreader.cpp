@@ -11,6 +11,7 @@
 #include <QList>
 #include <QStringDecoder>
 
+#include <cstring>
 #include <optional>
 
 namespace velmar {
@@ -49,10 +50,21 @@ quint32 Be32(const char* p)
            | quint32(quint8(p[3]));
 }
 
+// Visual FoxPro tables: binary numbers, a system field of null flags.
+bool IsVisualFoxPro(quint8 version)
+{
+    return version == 0x30 || version == 0x31 || version == 0x32;
+}
+
 // FoxPro 2.x and Visual FoxPro tables, whose memos are in an .fpt file.
 bool IsFoxPro(quint8 version)
 {
-    return version == 0xF5 || version == 0x30 || version == 0x31 || version == 0x32;
+    return version == 0xF5 || IsVisualFoxPro(version);
+}
+
+qint64 Le64(const char* p)
+{
+    return qint64(quint64(Le32(p)) | quint64(Le32(p + 4)) << 32);
 }
 
 QString ShownPath(const QString& path)
@@ -65,6 +77,9 @@ struct TDbfField {
     char type = 'C';
     int offset = 0;
     int length = 0;
+    bool system = false;  // Visual FoxPro's own field (the null flags): no column
+    int nullBit = -1;     // its bit among the null flags, when it may be NULL
+    int index = 0;        // among the table's fields
 };
 
 // The text of the table's language driver: 0x65 and 0x26 are the Russian DOS code page,
@@ -134,8 +149,13 @@ public:
             offset += field.length;
             if (offset > recordLength_)
                 throw Broken(QStringLiteral("поля не помещаются в запись."));
+            if (IsVisualFoxPro(version_))
+                field.system = (quint8(d[18]) & 0x01) != 0;
+            field.index = static_cast<int>(fields_.size());
             fields_.append(field);
         }
+        if (IsVisualFoxPro(version_))
+            AssignNullBits(descriptors);
 
         const qint64 room = (size - headerLength) / recordLength_;
         if (recordCount_ > room)
@@ -148,6 +168,16 @@ public:
     }
 
     const QList<TDbfField>& Fields() const { return fields_; }
+
+    // A field that may be NULL and is in this record.
+    bool IsNull(const TDbfField& field) const
+    {
+        if (field.nullBit < 0 || !nullFlags_)
+            return false;
+        const QByteArrayView flags = Bytes(*nullFlags_);
+        const int byte = field.nullBit / 8;
+        return byte < flags.size() && (quint8(flags[byte]) >> (field.nullBit % 8) & 1) != 0;
+    }
     const TDbfText& Text() const { return *text_; }
     quint8 Version() const { return version_; }
     // The number of the current record in the file, counted from 1, deleted ones included.
@@ -177,12 +207,32 @@ private:
         return TSourceError(QStringLiteral("Файл \"%1\" повреждён: %2").arg(ShownPath(file_.fileName()), why));
     }
 
+    // Each field that may be NULL owns a bit of the null flags, in the order of the fields.
+    // Variable-length fields own bits too, in an order not settled here: their tables keep
+    // the values as stored.
+    void AssignNullBits(const QByteArray& descriptors)
+    {
+        int bit = 0;
+        for (qsizetype i = 0; i < fields_.size(); ++i) {
+            TDbfField& field = fields_[i];
+            if (field.system && field.type == '0')
+                nullFlags_ = &field;
+            if (field.type == 'V' || field.type == 'Q') {
+                nullFlags_ = nullptr;
+                return;
+            }
+            if (!field.system && (quint8(descriptors[i * kFieldSize + 18]) & 0x02) != 0)
+                field.nullBit = bit++;
+        }
+    }
+
     QFile file_;
     quint8 version_ = 0;
     qint64 recordCount_ = 0;
     int recordLength_ = 0;
     std::optional<TDbfText> text_;
     QList<TDbfField> fields_;
+    const TDbfField* nullFlags_ = nullptr;
     QByteArray record_;
     qint64 read_ = 0;
 };
@@ -328,7 +378,10 @@ public:
     explicit TDbfCursor(const QString& path) : table_(path)
     {
         for (const TDbfField& field : table_.Fields()) {
-            columns_.append(field.name);
+            if (!field.system) {
+                columns_.append(field.name);
+                fieldOfColumn_.push_back(&field);
+            }
             if (field.type == 'M')
                 hasMemo_ = true;
         }
@@ -354,11 +407,38 @@ public:
 
     QString Value(int column) const override
     {
-        const QList<TDbfField>& fields = table_.Fields();
-        if (column < 0 || column >= fields.size())
+        if (column < 0 || column >= static_cast<int>(fieldOfColumn_.size()))
             return QString();
-        const TDbfField& field = fields[column];
+        const TDbfField& field = *fieldOfColumn_[static_cast<size_t>(column)];
         const QByteArrayView bytes = table_.Bytes(field);
+        if (table_.IsNull(field))
+            return QString();
+        if (IsVisualFoxPro(table_.Version()) && bytes.size() >= 4) {
+            // Binary numbers and times, little-endian.
+            const char* p = bytes.data();
+            switch (field.type) {
+            case 'I':
+                return QString::number(qint32(Le32(p)));
+            case 'Y':
+                return bytes.size() == 8 ? ScaledIntegerText(Le64(p), 4) : QString();
+            case 'B': {
+                if (bytes.size() != 8)
+                    return QString();
+                const quint64 raw = quint64(Le64(p));
+                double value = 0;
+                std::memcpy(&value, &raw, sizeof value);
+                return DoubleText(value);
+            }
+            case 'T': {
+                if (bytes.size() != 8 || Le32(p) == 0)
+                    return QString();
+                const QTime time = QTime::fromMSecsSinceStartOfDay(int(Le32(p + 4) % 86400000));
+                return DateTimeText(QDate::fromJulianDay(Le32(p)), time);
+            }
+            default:
+                break;
+            }
+        }
         switch (field.type) {
         case 'N':
         case 'F':
@@ -380,7 +460,7 @@ public:
                 return QString();
             }
         case 'M':
-            return memos_[column];
+            return memos_[field.index];
         default: {
             // Character data is padded with blanks (some writers use zero bytes).
             qsizetype n = bytes.size();
@@ -407,6 +487,7 @@ private:
     }
 
     TDbfTable table_;
+    std::vector<const TDbfField*> fieldOfColumn_;
     bool hasMemo_ = false;
     std::optional<TMemoFile> memoFile_;
     QList<QString> memos_;

@@ -2,6 +2,7 @@
 #include "sources/dbfreader.h"
 #include "sources/sourcereaderopen.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QStringDecoder>
@@ -9,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstring>
 #include <functional>
 
 using namespace velmar;
@@ -220,6 +222,75 @@ private Q_SLOTS:
             QVERIFY(CopyFixture(dir, memoFiles[i], memoFiles[i + 1]));
         TDbfReader reader(dir.path());
         QCOMPARE(Notes(reader, table), notes);
+    }
+
+    // Visual FoxPro keeps integers, currency, doubles and times in binary, and which
+    // fields are NULL in a system field of flags that is no column.
+    void readsVisualFoxProBinaryFields()
+    {
+        struct TFieldSpec {
+            const char* name;
+            char type;
+            int length;
+            int decimals;
+            quint8 flags;
+        };
+        const std::vector<TFieldSpec> fields{{"CODE", 'C', 6, 0, 0},          {"QTY", 'I', 4, 0, 0},
+                                             {"PRICE", 'Y', 8, 4, 0x02},      {"WEIGHT", 'B', 8, 3, 0},
+                                             {"STAMP", 'T', 8, 0, 0x02},      {"_NullFlags", '0', 1, 0, 0x05}};
+        const auto le = [](quint64 v, int bytes) {
+            QByteArray b;
+            for (int i = 0; i < bytes; ++i)
+                b.append(char(v >> (8 * i)));
+            return b;
+        };
+        const auto dbl = [&](double d) {
+            quint64 raw = 0;
+            std::memcpy(&raw, &d, sizeof d);
+            return le(raw, 8);
+        };
+        const qint64 day = QDate(2024, 1, 31).toJulianDay();
+        const QList<QByteArray> records{
+            QByteArray(" A1    ") + le(5, 4) + le(123456, 8) + dbl(1.5) + le(quint64(day), 4) + le(36900000, 4) + '\0',
+            // PRICE and STAMP NULL (bits 0 and 1); their bytes say otherwise.
+            QByteArray(" B2    ") + le(quint64(-3), 4) + le(99, 8) + dbl(0.25) + le(quint64(day), 4) + le(0, 4) + '\x03',
+            QByteArray(" C3    ") + le(0, 4) + le(quint64(-25000), 8) + dbl(0) + le(0, 4) + le(0, 4) + '\0'};
+        const int recordLength = 1 + 6 + 4 + 8 + 8 + 8 + 1;
+        const int headerLength = 32 + 32 * int(fields.size()) + 1 + 263;
+        QByteArray file(32, '\0');
+        file[0] = char(0x30);
+        file.replace(4, 4, le(quint64(records.size()), 4));
+        file.replace(8, 2, le(quint64(headerLength), 2));
+        file.replace(10, 2, le(quint64(recordLength), 2));
+        file[29] = char(0xC9);
+        int offset = 1;
+        for (const TFieldSpec& f : fields) {
+            QByteArray d(32, '\0');
+            d.replace(0, int(qstrlen(f.name)), f.name);
+            d[11] = f.type;
+            d.replace(12, 4, le(quint64(offset), 4));
+            d[16] = char(f.length);
+            d[17] = char(f.decimals);
+            d[18] = char(f.flags);
+            file += d;
+            offset += f.length;
+        }
+        file += '\x0D' + QByteArray(263, '\0');
+        for (const QByteArray& r : records)
+            file += r;
+        QTemporaryDir dir;
+        WriteFile(dir.filePath(QStringLiteral("VFP.DBF")), file);
+
+        TDbfReader reader(dir.path());
+        const QString e;
+        const TRows expected{
+            {QStringLiteral("CODE"), QStringLiteral("QTY"), QStringLiteral("PRICE"), QStringLiteral("WEIGHT"),
+             QStringLiteral("STAMP")},
+            {QStringLiteral("A1"), QStringLiteral("5"), QStringLiteral("12.3456"), QStringLiteral("1.5"),
+             QStringLiteral("2024-01-31 10:15:00")},
+            {QStringLiteral("B2"), QStringLiteral("-3"), e, QStringLiteral("0.25"), e},
+            {QStringLiteral("C3"), QStringLiteral("0"), QStringLiteral("-2.5"), QStringLiteral("0"), e}};
+        QCOMPARE(ReadAll(reader, QStringLiteral("VFP.DBF")), expected);
     }
 
     void memoWithoutMemoFileReadsEmpty()
