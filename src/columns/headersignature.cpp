@@ -1,0 +1,148 @@
+#include "columns/headersignature.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace velmar {
+
+namespace {
+
+// The position of a positional column ("F4" -> 3); -1 for a named one.
+int PositionOf(const QString& fileColumn)
+{
+    static const QRegularExpression positional(QStringLiteral("^F([1-9][0-9]*)$"), QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = positional.match(fileColumn);
+    return m.hasMatch() ? m.captured(1).toInt() - 1 : -1;
+}
+
+QString PositionalName(int index)
+{
+    return QLatin1Char('F') + QString::number(index + 1);
+}
+
+QString Cell(const QList<QStringList>& rows, int row, int column)
+{
+    return row >= 0 && row < rows.size() ? rows[row].value(column) : QString();
+}
+
+QString Quoted(const QString& text)
+{
+    return QStringLiteral("«") + text + QStringLiteral("»");
+}
+
+// The columns of a row holding the text.
+QList<int> ColumnsWith(const QStringList& row, const QString& key)
+{
+    QList<int> found;
+    for (int c = 0; c < row.size(); ++c) {
+        if (HeaderKey(row[c]) == key)
+            found << c;
+    }
+    return found;
+}
+
+}  // namespace
+
+QString HeaderKey(const QString& text)
+{
+    return text.simplified().toCaseFolded();
+}
+
+THeaderSignature MakeHeaderSignature(const QList<QStringList>& rows, int headerRow,
+                                     const QHash<QString, QString>& fileColumnOfField)
+{
+    THeaderSignature signature;
+    signature.headerRow = headerRow;
+    if (headerRow <= 0 || headerRow > rows.size())
+        return signature;
+    for (auto it = fileColumnOfField.cbegin(); it != fileColumnOfField.cend(); ++it) {
+        const int position = PositionOf(it.value());
+        const QString text = Cell(rows, headerRow - 1, position).simplified();
+        if (position >= 0 && !text.isEmpty())
+            signature.marks.push_back({it.key(), it.value(), text});
+    }
+    std::sort(signature.marks.begin(), signature.marks.end(),
+              [](const THeaderMark& a, const THeaderMark& b) { return PositionOf(a.fileColumn) < PositionOf(b.fileColumn); });
+    return signature;
+}
+
+THeaderComparison CompareHeader(const THeaderSignature& signature, const QList<QStringList>& rows)
+{
+    THeaderComparison result;
+    result.headerRow = signature.headerRow;
+    for (const THeaderMark& mark : signature.marks)
+        result.fileColumns.insert(mark.field, mark.fileColumn);
+    if (signature.IsEmpty())
+        return result;
+
+    const int old = signature.headerRow - 1;
+    bool same = true;
+    for (const THeaderMark& mark : signature.marks)
+        same = same && HeaderKey(Cell(rows, old, PositionOf(mark.fileColumn))) == HeaderKey(mark.text);
+    if (same)
+        return result;
+
+    // The nearest row to the old header row that holds every header.
+    QList<int> order;
+    for (int d = 0; d < rows.size(); ++d) {
+        for (const int r : {old - d, old + d}) {
+            if (r >= 0 && r < rows.size() && !order.contains(r))
+                order << r;
+        }
+    }
+    QStringList ambiguous;
+    for (const int r : order) {
+        QHash<QString, QString> columns;
+        QStringList twice;
+        for (const THeaderMark& mark : signature.marks) {
+            const QList<int> found = ColumnsWith(rows[r], HeaderKey(mark.text));
+            if (found.size() == 1)
+                columns.insert(mark.field, PositionalName(found.front()));
+            else if (found.size() > 1)
+                twice << Quoted(mark.text);
+        }
+        if (!twice.isEmpty() && columns.size() + twice.size() == signature.marks.size()) {
+            ambiguous = twice;
+            break;
+        }
+        if (columns.size() != signature.marks.size())
+            continue;
+        result.outcome = THeaderComparison::TOutcome::Moved;
+        result.fileColumns = columns;
+        result.headerRow = r + 1;
+        for (const THeaderMark& mark : signature.marks) {
+            if (columns[mark.field] != mark.fileColumn)
+                result.moves << QStringLiteral("%1 была в %2, теперь в %3")
+                                    .arg(Quoted(mark.text), mark.fileColumn, columns[mark.field]);
+        }
+        if (result.headerRow != signature.headerRow)
+            result.moves << QStringLiteral("строка заголовков была %1-й, теперь %2-я")
+                                .arg(signature.headerRow)
+                                .arg(result.headerRow);
+        return result;
+    }
+
+    result.outcome = THeaderComparison::TOutcome::Failed;
+    if (!ambiguous.isEmpty()) {
+        result.failure = QStringLiteral("Заголовки %1 встречаются в файле несколько раз: неясно, какой столбец "
+                                        "загружать. Проверьте разметку колонок.")
+                             .arg(ambiguous.join(QStringLiteral(", ")));
+        return result;
+    }
+    QStringList missing;
+    for (const THeaderMark& mark : signature.marks) {
+        const QString there = Cell(rows, old, PositionOf(mark.fileColumn)).simplified();
+        if (HeaderKey(there) == HeaderKey(mark.text))
+            continue;
+        missing << (there.isEmpty() ? QStringLiteral("%1 (в %2 теперь пусто)").arg(Quoted(mark.text), mark.fileColumn)
+                                    : QStringLiteral("%1 (в %2 теперь %3)").arg(Quoted(mark.text), mark.fileColumn,
+                                                                                Quoted(there)));
+    }
+    result.failure = QStringLiteral("Файл изменился с тех пор, как были размечены колонки: не найдены заголовки %1. "
+                                    "Проверьте разметку колонок.")
+                         .arg(missing.join(QStringLiteral(", ")));
+    return result;
+}
+
+}  // namespace velmar
