@@ -1,5 +1,8 @@
 #include "columns/headersignature.h"
 
+#include "db/dbconnection.h"
+#include "db/sqltext.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -143,6 +146,44 @@ THeaderComparison CompareHeader(const THeaderSignature& signature, const QList<Q
                                     "Проверьте разметку колонок.")
                          .arg(missing.join(QStringLiteral(", ")));
     return result;
+}
+
+QString HeaderMovesText(const QStringList& moves)
+{
+    return QStringLiteral("Столбцы файла сдвинулись, загрузка последовала за ними: ") + moves.join(QStringLiteral("; ")) +
+           QLatin1Char('.');
+}
+
+THeaderSignature LoadHeaderSignature(TDbConnection& connection, const QString& listTable, int listId)
+{
+    THeaderSignature signature;
+    for (TDbQuery q = connection.Query(QStringLiteral("SELECT field, file_column, header_text, header_row FROM "
+                                                      "list_header_signature WHERE list_table = ") +
+                                       SqlQuote(listTable) + QStringLiteral(" AND list_id = ") + QString::number(listId) +
+                                       QStringLiteral(" ORDER BY field"));
+         q.Next();) {
+        signature.headerRow = q.Text(3).toInt();
+        signature.marks.push_back({q.Text(0), q.Text(1), q.Text(2)});
+    }
+    return signature;
+}
+
+void SaveHeaderSignature(TDbConnection& connection, const QString& listTable, int listId,
+                         const THeaderSignature& signature)
+{
+    const QString list = SqlQuote(listTable) + QStringLiteral(", ") + QString::number(listId);
+    connection.Execute(QStringLiteral("DELETE FROM list_header_signature WHERE list_table = ") + SqlQuote(listTable) +
+                       QStringLiteral(" AND list_id = ") + QString::number(listId));
+    if (signature.IsEmpty())
+        return;
+    QStringList rows;
+    for (const THeaderMark& mark : signature.marks)
+        rows << QStringLiteral("(") + list + QStringLiteral(", ") + SqlQuote(mark.field) + QStringLiteral(", ") +
+                    SqlQuote(mark.fileColumn) + QStringLiteral(", ") + SqlQuote(mark.text.left(255)) +
+                    QStringLiteral(", ") + QString::number(signature.headerRow) + QStringLiteral(")");
+    connection.Execute(QStringLiteral("INSERT INTO list_header_signature (list_table, list_id, field, file_column, "
+                                      "header_text, header_row) VALUES ") +
+                       rows.join(QStringLiteral(", ")));
 }
 
 }  // namespace velmar

@@ -7,6 +7,8 @@
 
 namespace velmar {
 
+class TDbConnection;
+
 // What a list's file looked like when its columns were mapped: the header row and, for
 // each mapped column, the text of the header cell above it. A supplier who inserts or
 // swaps a column, or adds a title line, is caught by it before a row is stored.
@@ -47,5 +49,14 @@ THeaderSignature MakeHeaderSignature(const QList<QStringList>& rows, int headerR
 // such row to the old one first); anything else Failed, naming the headers that are
 // missing and what the file has in their place.
 THeaderComparison CompareHeader(const THeaderSignature& signature, const QList<QStringList>& rows);
+
+// The moves in the words of the after-load dialog, the progress and the logs.
+QString HeaderMovesText(const QStringList& moves);
+
+// The signature kept for a list; empty when there is none.
+THeaderSignature LoadHeaderSignature(TDbConnection& connection, const QString& listTable, int listId);
+// Replaces the list's signature with this one (an empty one removes it).
+void SaveHeaderSignature(TDbConnection& connection, const QString& listTable, int listId,
+                         const THeaderSignature& signature);
 
 }  // namespace velmar

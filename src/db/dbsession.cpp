@@ -3,6 +3,7 @@
 #include "base/config.h"
 #include "base/operatorprompts.h"
 #include "db/odbcconnection.h"
+#include "db/schemasteps.h"
 #include "db/sqltext.h"
 #include "site/httpclient.h"
 
@@ -127,6 +128,7 @@ void TDbSession::OpenConnection()
     keepAlive_.ConnectionLost = false;
     Q_EMIT ConnectionOpened();
     connection_.Execute(QStringLiteral("SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED"));
+    BringSchemaUpToDate(connection_);
     ServerName = ServerNameOf(connection_.QueryValue(QStringLiteral("SELECT VERSION()")).value_or(QString()));
 }
 

@@ -5,7 +5,9 @@
 #include "base/config.h"
 #include "base/operatorprompts.h"
 #include "base/runcontext.h"
+#include "columns/headersignature.h"
 #include "columns/mappingcomplete.h"
+#include "columns/selcol.h"
 #include "db/dbsession.h"
 #include "db/sqltext.h"
 #include "loading/listdata.h"
@@ -312,6 +314,35 @@ void TLoadJob::Start()
     thread_->Run(*view_, *loader_, *upload_, connection, session_.DBConnectionString, producersMerge_);
 }
 
+QString TLoadJob::FollowedMapping() const
+{
+    const TPricelistLoadThread::THeaderUpdate& header = thread_->HeaderUpdate();
+    if (header.fileColumns.isEmpty())
+        return QString();
+    QString set;
+    for (qsizetype i = 0; i < loader_->Columns.Count(); ++i) {
+        const TSelCol* col = loader_->Columns.Item(i);
+        if (!col->UseConstant && header.fileColumns.contains(col->MapField))
+            set += SqlIdentifier(col->MapField) + QStringLiteral(" = ") + SqlQuote(header.fileColumns.value(col->MapField)) +
+                   QStringLiteral(", ");
+    }
+    return set + QStringLiteral("skipstr_num = ") + QString::number(header.skipRows) + QStringLiteral(", ");
+}
+
+void TLoadJob::SaveHeaderSignatureOfTheLoad()
+{
+    const TPricelistLoadThread::THeaderUpdate& header = thread_->HeaderUpdate();
+    if (!header.save)
+        return;
+    try {
+        SaveHeaderSignature(session_.Connection(), loader_->GetListTableName(), loader_->GetListId(false),
+                            header.signature);
+    } catch (const std::exception& e) {
+        // The data is saved; the next load compares with the signature it finds.
+        WriteAppLog(QStringLiteral("Не удалось сохранить заголовки файла списка"), ErrorText(e));
+    }
+}
+
 bool TLoadJob::ConfirmSave()
 {
     if (Config().ConfirmPriceLoad || batch_)
@@ -323,10 +354,15 @@ bool TLoadJob::ConfirmSave()
         "Загрузка прошла успешно.\r\n\r\nЧтобы посмотреть, что загрузилось, нажмите \"Показать\".\r\nДля сохранения "
         "результатов загрузки в базе данных нажмите \"Сохранить\".\r\nДля отмены загрузки нажмите \"Отмена\".");
     const bool counted = Config().ShowPricePosCountDiff && loader_->ReplacesOwnPositions();
-    if (confirmer_)
-        return confirmer_({text, counted ? thread_->PositionLine() : QString(), unattended, kind_.table, listId_});
+    QStringList details;
     if (counted)
-        text += QStringLiteral("\r\n\r\n") + thread_->PositionLine();
+        details << thread_->PositionLine();
+    if (const QStringList& moves = thread_->HeaderUpdate().moves; !moves.isEmpty())
+        details << HeaderMovesText(moves);
+    if (confirmer_)
+        return confirmer_({text, details.join(QStringLiteral("\r\n\r\n")), unattended, kind_.table, listId_});
+    if (!details.isEmpty())
+        text += QStringLiteral("\r\n\r\n") + details.join(QStringLiteral("\r\n\r\n"));
     const int answer = OperatorPrompts().MessageBox(text, AfterLoadCaption(),
                                                     mb::OkCancel | mb::IconInformation,
                                                     unattended ? UnattendedSaveMs : 0);
@@ -445,7 +481,8 @@ void TLoadJob::OnLoadFinished()
             if (loader_->HasLoadedFileDate() && loader_->FileData)
                 first += QStringLiteral("loaded_file_date = ") +
                          FormatSqlDateTime(GetFileWriteTime(loader_->FileData->FileName())) + QStringLiteral(", ");
-            first += QStringLiteral("load_comment = NULL") + where + QString::number(loader_->GetListId(false));
+            first += FollowedMapping() + QStringLiteral("load_comment = NULL") + where +
+                     QString::number(loader_->GetListId(false));
             second = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET refresh_date = ") + dateFunction +
                      QStringLiteral(", load_comment = NULL") + where + QString::number(loader_->GetListId(true));
         } catch (const std::exception& e) {
@@ -460,13 +497,19 @@ void TLoadJob::OnLoadFinished()
 
     EnsureConnection();
     WriteListRecord(first, second);
+    if (outcome == TOutcome::Loaded)
+        SaveHeaderSignatureOfTheLoad();
 
     if (TUploadsLogger* log = UploadsLogger()) {
         TUploadLogEntry entry{QString::number(loader_->GetListId(true)), table,
                               loader_->FileData ? std::optional(loader_->FileData->FileName()) : std::nullopt,
                               loader_->GetTableDisplayName(), record_.Text(QStringLiteral("name"))};
+        const QStringList& moves = thread_->HeaderUpdate().moves;
         if (message_.isEmpty())
-            log->LogSuccess(entry, QStringLiteral("Загрузка завершена"), int(durationMs_));
+            log->LogSuccess(entry,
+                            moves.isEmpty() ? QStringLiteral("Загрузка завершена")
+                                            : QStringLiteral("Загрузка завершена. ") + HeaderMovesText(moves),
+                            int(durationMs_));
         else
             log->LogError(entry, message_, int(durationMs_));
     }

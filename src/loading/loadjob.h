@@ -153,6 +153,11 @@ private:
     bool IsUnchanged(const TFileData& file) const;
     void OnLoadFinished();
     bool ConfirmSave();
+    // "col_price_prov = 'F5', ..., skipstr_num = 3, " when the load followed moved columns.
+    QString FollowedMapping() const;
+    // Keeps the file's header for the next load to compare with (the list's first one, or
+    // the one its columns moved to); a failure is logged, the load stays saved.
+    void SaveHeaderSignatureOfTheLoad();
     void EnsureConnection();
     void WriteListRecord(const QString& first, const QString& second);
     void DiscardSupersededSessions();

@@ -6,6 +6,7 @@
 #include "base/error.h"
 #include "base/operatorprompts.h"
 #include "base/runcontext.h"
+#include "columns/selcol.h"
 #include "db/dbconnection.h"
 #include "loading/bulkbatch.h"
 #include "loading/insertdatathread.h"
@@ -172,6 +173,7 @@ void TPricelistLoadThread::run()
 
     if (!Terminated()) {
         try {
+            CompareHeaderSignature();
             PrepareWorkTable();
             Read(*cursor);
             ShowStage(QStringLiteral("Ожидание окончания процесса вставки данных..."), false);
@@ -237,6 +239,67 @@ bool TPricelistLoadThread::NothingStored()
         WriteAppLog(QStringLiteral("Сессия загрузки"), MessageOf(e));
         return false;
     }
+}
+
+void TPricelistLoadThread::CompareHeaderSignature()
+{
+    // The rows searched for a header that moved.
+    constexpr int kHeaderRows = 30;
+    headerUpdate_ = {};
+    QHash<QString, QString> mapping;
+    for (qsizetype i = 0; i < loader_->Columns.Count(); ++i) {
+        const TSelCol* col = loader_->Columns.Item(i);
+        if (!col->UseConstant && !col->FileColumn.isEmpty() && !col->MapField.isEmpty() &&
+            col->MapField != QLatin1String("0"))
+            mapping.insert(col->MapField, col->FileColumn);
+    }
+    const QString table = loader_->GetListTableName();
+    const int list = loader_->GetListId(false);
+    const THeaderSignature signature = LoadHeaderSignature(*connection_, table, list);
+    if (signature.IsEmpty() && loader_->SkipRows <= 0)
+        return;
+    QList<QStringList> rows;
+    const std::unique_ptr<TSourceCursor> head = reader_->Query(loader_->GetSelectSql());
+    while (rows.size() < kHeaderRows && head->Next()) {
+        QStringList row;
+        for (int c = 0; c < head->ColumnNames().size(); ++c)
+            row << head->Value(c);
+        rows << row;
+    }
+    if (signature.IsEmpty()) {
+        // The first load of a list mapped before signatures were kept.
+        headerUpdate_.signature = MakeHeaderSignature(rows, loader_->SkipRows, mapping);
+        headerUpdate_.save = !headerUpdate_.signature.IsEmpty();
+        return;
+    }
+    const THeaderComparison comparison = CompareHeader(signature, rows);
+    if (comparison.outcome == THeaderComparison::TOutcome::Failed)
+        throw TSourceError(comparison.failure);
+    if (comparison.outcome == THeaderComparison::TOutcome::Same)
+        return;
+    // A mapped column without a header cannot be followed: it might now hold anything.
+    for (auto it = mapping.cbegin(); it != mapping.cend(); ++it) {
+        if (!comparison.fileColumns.contains(it.key()) && it.value().startsWith(QLatin1Char('F')))
+            throw TSourceError(QStringLiteral("Столбцы файла сдвинулись (%1), а над столбцом %2 нет заголовка, по "
+                                              "которому его можно найти. Проверьте разметку колонок.")
+                                   .arg(comparison.moves.join(QStringLiteral("; ")), it.value()));
+    }
+    for (qsizetype i = 0; i < loader_->Columns.Count(); ++i) {
+        TSelCol* col = loader_->Columns.Item(i);
+        if (!col->UseConstant && comparison.fileColumns.contains(col->MapField))
+            col->FileColumn = comparison.fileColumns.value(col->MapField);
+    }
+    loader_->SkipRows += comparison.headerRow - signature.headerRow;
+    headerUpdate_.save = true;
+    headerUpdate_.signature = signature;
+    headerUpdate_.signature.headerRow = comparison.headerRow;
+    for (THeaderMark& mark : headerUpdate_.signature.marks)
+        mark.fileColumn = comparison.fileColumns.value(mark.field);
+    headerUpdate_.fileColumns = comparison.fileColumns;
+    headerUpdate_.skipRows = loader_->SkipRows;
+    headerUpdate_.moves = comparison.moves;
+    WriteAppLog(HeaderMovesText(comparison.moves), QString());
+    ShowStage(HeaderMovesText(comparison.moves), false);
 }
 
 void TPricelistLoadThread::PrepareWorkTable()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "columns/headersignature.h"
+
 #include <QElapsedTimer>
 #include <QString>
 #include <QThread>
@@ -50,6 +52,18 @@ public:
     // Source rows counted in the file; -1 until counted.
     qint64 Total() const { return rowsInFile_; }
 
+    // What the list keeps of its file's header once the load is saved: the signature to
+    // store (the first one of a list, or one whose columns moved), the mapping it moved to,
+    // and the moves in words.
+    struct THeaderUpdate {
+        bool save = false;
+        THeaderSignature signature;
+        QHash<QString, QString> fileColumns;  // field -> file column; empty when nothing moved
+        int skipRows = 0;
+        QStringList moves;
+    };
+    const THeaderUpdate& HeaderUpdate() const { return headerUpdate_; }
+
 protected:
     void run() override;
 
@@ -71,6 +85,10 @@ private:
     void KeepToTheFile();
     // Whether the work table holds no row of the file (the session can go with it).
     bool NothingStored();
+    // The file's header against the list's signature: moved columns and a moved header
+    // row are followed for this load; a file that no longer matches is refused (TSourceError)
+    // before a row is stored.
+    void CompareHeaderSignature();
     void PrepareWorkTable();
     void Read(TSourceCursor& cursor);
     // Whether this load fills the work table through bulkFile_ (set here); logs a refusal.
@@ -98,6 +116,7 @@ private:
     bool errorFlag_ = false;
     QString errorText_;
     QString positionLine_;
+    THeaderUpdate headerUpdate_;
     qint64 rowsInFile_ = -1;
     qint64 rowCounter_ = 0;
     qint64 total_ = 0;

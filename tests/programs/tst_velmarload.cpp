@@ -1092,6 +1092,91 @@ private Q_SLOTS:
                  QStringLiteral("BP300 ВМЗ 2500.00 Тормоза,OC100 ORVAN 100.50 Фильтры"));
     }
 
+    // A price list mapped in month 1 (the mapping positional, the header under a title
+    // line) and its supplier's file of month 2: moved columns and header rows are followed
+    // and the mapping follows them; a header that is gone refuses the file, nothing stored.
+    void changedLayoutOfNextMonth_data()
+    {
+        QTest::addColumn<QList<QStringList>>("rows");
+        QTest::addColumn<QString>("prices");  // stored afterwards; month 1's when refused
+        QTest::addColumn<QString>("said");    // in the run's output
+        const QStringList title{QStringLiteral("Прайс-лист ООО «Ромашка»")};
+        const QStringList header = QStringLiteral("Код;Бренд;Наименование;Цена;Остаток").split(QLatin1Char(';'));
+        const auto row = [](const char* code, const char* price, const char* stock) {
+            return QStringList{QLatin1String(code), QStringLiteral("ORVAN"), QStringLiteral("Деталь"),
+                               QLatin1String(price), QLatin1String(stock)};
+        };
+        const QString monthOne = QStringLiteral("A1 ORVAN 100.00,B2 ORVAN 200.00");
+        const QString monthTwo = QStringLiteral("A1 ORVAN 110.00,B2 ORVAN 220.00");
+        QList<QStringList> swapped{title, header, row("A1", "7", "110"), row("B2", "8", "220")};
+        swapped[1].swapItemsAt(3, 4);
+        QTest::newRow("(a) price and stock swapped") << swapped << monthTwo << QStringLiteral("«Цена» была в F4, теперь в F5");
+        QList<QStringList> inserted{title, header, row("A1", "110", "7"), row("B2", "220", "8")};
+        for (QStringList& r : inserted) {
+            if (r.size() > 1)
+                r.insert(3, &r == &inserted[1] ? QStringLiteral("Артикул") : QStringLiteral("X"));
+        }
+        QTest::newRow("(b) a column inserted before the price") << inserted << monthTwo
+                                                                << QStringLiteral("«Цена» была в F4, теперь в F5");
+        QTest::newRow("(c) a title line added")
+            << QList<QStringList>{title, {QStringLiteral("Цены с НДС")}, header, row("A1", "110", "7"), row("B2", "220", "8")}
+            << monthTwo << QStringLiteral("строка заголовков была 2-й, теперь 3-я");
+        QList<QStringList> renamed{title, header, row("A1", "110", "7"), row("B2", "220", "8")};
+        renamed[1][3] = QStringLiteral("Цена, руб.");
+        QTest::newRow("(d) price renamed") << renamed << monthOne
+                                           << QStringLiteral("не найдены заголовки «Цена» (в F4 теперь «Цена, руб.»)");
+        QList<QStringList> deleted{title, header, row("A1", "110", "7"), row("B2", "220", "8")};
+        for (QStringList& r : deleted) {
+            if (r.size() > 1)
+                r.removeAt(3);
+        }
+        QTest::newRow("(e) price deleted") << deleted << monthOne << QStringLiteral("не найдены заголовки «Цена»");
+    }
+    void changedLayoutOfNextMonth()
+    {
+        QFETCH(QList<QStringList>, rows);
+        QFETCH(QString, prices);
+        QFETCH(QString, said);
+        const QString path = files_->filePath(QStringLiteral("monthly.xlsx"));
+        const QStringList header = QStringLiteral("Код;Бренд;Наименование;Цена;Остаток").split(QLatin1Char(';'));
+        test::WriteXlsxRows(path, QStringLiteral("Прайс"),
+                            {{QStringLiteral("Прайс-лист ООО «Ромашка»")}, header,
+                             {QStringLiteral("A1"), QStringLiteral("ORVAN"), QStringLiteral("Деталь"), QStringLiteral("100"),
+                              QStringLiteral("5")},
+                             {QStringLiteral("B2"), QStringLiteral("ORVAN"), QStringLiteral("Деталь"), QStringLiteral("200"),
+                              QStringLiteral("6")}},
+                            QString());
+        const int list = RegisterList(QStringLiteral("pricelist"), path,
+                                      QStringLiteral("col_detail_code = 'F1', col_producer = 'F2', col_price_prov = 'F4', "
+                                                     "skipstr_num = 2"));
+        shop_->check.Execute(QStringLiteral("UPDATE pricelist SET tablename = 'Прайс$' WHERE pricelist_id = %1").arg(list));
+        const QString run = QStringLiteral("pricelist_id=%1,connection=Test,login=%2").arg(list).arg(SiteUser);
+        const auto stored = [&] {
+            return shop_->value(QStringLiteral("SELECT GROUP_CONCAT(CONCAT(code, ' ', prd_name, ' ', price_prov) ORDER BY "
+                                               "code) FROM price_raw WHERE pricelist_id = %1").arg(list));
+        };
+        TResult r = Run(run);
+        QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+        QCOMPARE(stored(), QStringLiteral("A1 ORVAN 100.00,B2 ORVAN 200.00"));
+        // The first load kept what the header looked like.
+        QCOMPARE(shop_->value(QStringLiteral("SELECT GROUP_CONCAT(CONCAT(field, '=', file_column, ':', header_text, '@', "
+                                             "header_row) ORDER BY field) FROM list_header_signature")),
+                 QStringLiteral("col_detail_code=F1:Код@2,col_price_prov=F4:Цена@2,col_producer=F2:Бренд@2"));
+
+        test::WriteXlsxRows(path, QStringLiteral("Прайс"), rows, QString());
+        r = Run(run);
+        const bool refused = prices != QLatin1String("A1 ORVAN 110.00,B2 ORVAN 220.00");
+        QVERIFY2(r.exitCode == (refused ? 1 : 0), qPrintable(r.out + r.err));
+        QVERIFY2((r.out + r.err).contains(said), qPrintable(r.out + r.err));
+        QCOMPARE(stored(), prices);
+        if (!refused) {
+            // The mapping follows the file; a third load of the same file is plain.
+            r = Run(run);
+            QVERIFY2(r.exitCode == 0 && !(r.out + r.err).contains(QStringLiteral("сдвинулись")), qPrintable(r.out + r.err));
+            QCOMPARE(stored(), prices);
+        }
+    }
+
     // The provider's article list, then its price list by supplier article.
     void articlesThenPricesByArticle()
     {

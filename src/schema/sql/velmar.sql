@@ -455,3 +455,15 @@ CREATE TABLE upload_sessions (
   PRIMARY KEY (id),
   KEY upload_sessions_sid_login (sid, login)
 ) ENGINE=InnoDB DEFAULT CHARSET=cp1251;
+
+-- What a list's file looked like when its columns were mapped: the header text above each
+-- mapped column, and the header's row. A load compares the file with it before it stores.
+CREATE TABLE list_header_signature (
+  list_table VARCHAR(32) NOT NULL,
+  list_id INT NOT NULL,
+  field VARCHAR(64) NOT NULL,
+  file_column VARCHAR(255) NOT NULL,
+  header_text VARCHAR(255) NOT NULL,
+  header_row INT NOT NULL,
+  PRIMARY KEY (list_table, list_id, field)
+) ENGINE=InnoDB DEFAULT CHARSET=cp1251;

@@ -1,0 +1,31 @@
+#include "db/schemasteps.h"
+
+#include "db/dbconnection.h"
+#include "db/sqltext.h"
+
+namespace velmar {
+
+namespace {
+
+bool TableExists(TDbConnection& connection, const char* table)
+{
+    return connection
+               .QueryValue(QStringLiteral("SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = "
+                                          "DATABASE() AND table_name = ") +
+                           SqlQuote(QString::fromLatin1(table)))
+               .value_or(QStringLiteral("0")) != QLatin1String("0");
+}
+
+}  // namespace
+
+void BringSchemaUpToDate(TDbConnection& connection)
+{
+    // Asked first: an existing table is left alone without a DDL statement.
+    if (!TableExists(connection, "list_header_signature"))
+        connection.Execute(QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS list_header_signature (list_table VARCHAR(32) NOT NULL, list_id INT NOT NULL, "
+            "field VARCHAR(64) NOT NULL, file_column VARCHAR(255) NOT NULL, header_text VARCHAR(255) NOT NULL, "
+            "header_row INT NOT NULL, PRIMARY KEY (list_table, list_id, field)) ENGINE=InnoDB DEFAULT CHARSET=cp1251"));
+}
+
+}  // namespace velmar
