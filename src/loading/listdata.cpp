@@ -283,6 +283,18 @@ void TListData::CheckFileColumns(const TSourceCursor& cursor, bool wholeFileRead
     }
 }
 
+QHash<QString, QString> TListData::MappedFileColumns() const
+{
+    QHash<QString, QString> mapping;
+    for (qsizetype i = 0; i < Columns.Count(); ++i) {
+        const TSelCol* col = Columns.Item(i);
+        if (!col->UseConstant && !col->FileColumn.isEmpty() && !col->MapField.isEmpty() &&
+            col->MapField != QLatin1String("0"))
+            mapping.insert(col->MapField, col->FileColumn);
+    }
+    return mapping;
+}
+
 bool TListData::BuildValues(const TSourceCursor& row, QStringList& values)
 {
     values.clear();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "columns/headersignature.h"
+
 #include "columns/selcols.h"
 #include "loading/servops.h"
 #include "sources/filedata.h"
@@ -86,6 +88,11 @@ public:
     // a positional column (F5) may still be missing: a workbook may record fewer columns
     // than its rows hold, and its list widens when a wider row comes.
     void CheckFileColumns(const TSourceCursor& cursor, bool wholeFileRead = false) const;
+    // Mapping field -> file column of every column mapped to the file.
+    QHash<QString, QString> MappedFileColumns() const;
+    // The file's header as the mapping dialog showed it when OK was pressed: stored with
+    // the list; none when the dialog could not read the file.
+    std::optional<THeaderSignature> MappedHeader;
     // The row's values as SQL literals, one per insert column; false when the row is to
     // be skipped.
     bool BuildValues(const TSourceCursor& row, QStringList& values);

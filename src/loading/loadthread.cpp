@@ -246,13 +246,7 @@ void TPricelistLoadThread::CompareHeaderSignature()
     // The rows searched for a header that moved.
     constexpr int kHeaderRows = 30;
     headerUpdate_ = {};
-    QHash<QString, QString> mapping;
-    for (qsizetype i = 0; i < loader_->Columns.Count(); ++i) {
-        const TSelCol* col = loader_->Columns.Item(i);
-        if (!col->UseConstant && !col->FileColumn.isEmpty() && !col->MapField.isEmpty() &&
-            col->MapField != QLatin1String("0"))
-            mapping.insert(col->MapField, col->FileColumn);
-    }
+    const QHash<QString, QString> mapping = loader_->MappedFileColumns();
     const QString table = loader_->GetListTableName();
     const int list = loader_->GetListId(false);
     const THeaderSignature signature = LoadHeaderSignature(*connection_, table, list);

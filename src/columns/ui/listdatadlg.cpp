@@ -67,6 +67,7 @@ public:
     }
     const QStringList& Columns() const { return columns_; }
 
+    const QList<QStringList>& Rows() const { return rows_; }
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows_.size()); }
     int columnCount(const QModelIndex& parent = {}) const override
     {
@@ -334,6 +335,11 @@ void TListDataDlg::ClosePreview()
     UpdateActions();
 }
 
+const QList<QStringList>& TListDataDlg::PreviewedRows() const
+{
+    return model_->Rows();
+}
+
 bool TListDataDlg::PreviewShown() const
 {
     return strip_ && strip_->IsOpen();
@@ -558,6 +564,10 @@ int EditListData(TListDataDlg& dialog, TListData& loader)
     if (result == QDialog::Accepted) {
         dialog.Apply();
         loader.SaveSettings();
+        // What the file's header looks like now, for the loads to compare with.
+        loader.MappedHeader.reset();
+        if (dialog.PreviewShown())
+            loader.MappedHeader = MakeHeaderSignature(dialog.PreviewedRows(), loader.SkipRows, loader.MappedFileColumns());
     }
     dialog.ClosePreview();
     return result;

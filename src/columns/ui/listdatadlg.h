@@ -58,6 +58,8 @@ public:
     void OpenPreview();
     void ClosePreview();
     bool PreviewShown() const;
+    // The rows the preview shows (the file's first rows).
+    const QList<QStringList>& PreviewedRows() const;
 
     const TMappingStrip& Strip() const { return *strip_; }
     // The operator chooses item in the drop-down above file column list.

@@ -2,6 +2,7 @@
 
 #include "base/error.h"
 #include "base/operatorprompts.h"
+#include "columns/headersignature.h"
 #include "columns/listrecord.h"
 #include "columns/ui/detaillistdatadlg.h"
 #include "db/dbconnection.h"
@@ -127,7 +128,12 @@ void EditList(TMainForm& form, const TListEditHooks& hooks, const TListEditing& 
         }
     };
     // The list's row is the record's to write; the grid's set only shows it afterwards.
-    if (EditRecordInDialog(lists, connection, editing.errorPrefix, run, [&] { record.Post(connection); })) {
+    const auto post = [&] {
+        record.Post(connection);
+        if (loader->MappedHeader)
+            SaveHeaderSignature(connection, loader->GetListTableName(), record.Id(), *loader->MappedHeader);
+    };
+    if (EditRecordInDialog(lists, connection, editing.errorPrefix, run, post)) {
         lists.Refresh();
         lists.Locate(idColumn, QString::number(record.Id()));
     }

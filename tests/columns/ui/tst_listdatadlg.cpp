@@ -165,6 +165,33 @@ private Q_SLOTS:
         QVERIFY(checked);
     }
 
+    // OK keeps the text above each mapped column in the last header row, for the loads to
+    // compare the file with.
+    void okKeepsTheHeader()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(u"titled.xlsx"_s);
+        test::WriteXlsxRows(file, u"Прайс"_s,
+                            {{u"Прайс-лист"_s}, {u"Код"_s, u"Бренд"_s, u"Цена"_s}, {u"OC-100"_s, u"ORVAN"_s, u"100.5"_s}},
+                            u"A1:C3"_s);
+        TPricelistData& loader = OpenPriceList(AddPriceList(file, u"Прайс$"_s));
+        TListDataDlg dialog(check_);
+        auto watch = WhenShown<TListDataDlg>([&](TListDataDlg* d) {
+            d->findChild<QSpinBox*>(u"seSkipRows"_s)->setValue(2);
+            Choose(d->MappingCombo(0), u"Код детали"_s);
+            Choose(d->MappingCombo(1), u"Производитель"_s);
+            Choose(d->MappingCombo(2), u"Цена"_s);
+            QTest::keyClick(d, Qt::Key_Return);
+        });
+        QCOMPARE(EditListData(dialog, loader), int(QDialog::Accepted));
+        QVERIFY(loader.MappedHeader);
+        QCOMPARE(loader.MappedHeader->headerRow, 2);
+        QStringList marks;
+        for (const THeaderMark& mark : loader.MappedHeader->marks)
+            marks << mark.field + u'=' + mark.fileColumn + u':' + mark.text;
+        QCOMPARE(marks, (QStringList{u"col_detail_code=F1:Код"_s, u"col_producer=F2:Бренд"_s, u"col_price_prov=F3:Цена"_s}));
+    }
+
     // Rows to skip are for sheets and text files: other files hide the spin and store 0.
     void headerRowsByFileKind_data()
     {
