@@ -53,6 +53,10 @@ THeaderComparison CompareHeader(const THeaderSignature& signature, const QList<Q
 // The moves in the words of the after-load dialog, the progress and the logs.
 QString HeaderMovesText(const QStringList& moves);
 
+// Whether the loads of a list compare its file's header (the default), and the setting.
+bool HeaderComparedFor(TDbConnection& connection, const QString& listTable, int listId);
+void SetHeaderCompared(TDbConnection& connection, const QString& listTable, int listId, bool compared);
+
 // The signature kept for a list; empty when there is none.
 THeaderSignature LoadHeaderSignature(TDbConnection& connection, const QString& listTable, int listId);
 // Replaces the list's signature with this one (an empty one removes it).

@@ -26,6 +26,10 @@ void BringSchemaUpToDate(TDbConnection& connection)
             "CREATE TABLE IF NOT EXISTS list_header_signature (list_table VARCHAR(32) NOT NULL, list_id INT NOT NULL, "
             "field VARCHAR(64) NOT NULL, file_column VARCHAR(255) NOT NULL, header_text VARCHAR(255) NOT NULL, "
             "header_row INT NOT NULL, PRIMARY KEY (list_table, list_id, field)) ENGINE=InnoDB DEFAULT CHARSET=cp1251"));
+    if (!TableExists(connection, "list_header_unchecked"))
+        connection.Execute(QStringLiteral("CREATE TABLE IF NOT EXISTS list_header_unchecked (list_table VARCHAR(32) NOT "
+                                          "NULL, list_id INT NOT NULL, PRIMARY KEY (list_table, list_id)) ENGINE=InnoDB "
+                                          "DEFAULT CHARSET=cp1251"));
 }
 
 }  // namespace velmar

@@ -93,6 +93,9 @@ public:
     // The file's header as the mapping dialog showed it when OK was pressed: stored with
     // the list; none when the dialog could not read the file.
     std::optional<THeaderSignature> MappedHeader;
+    // Whether the loads compare the file's header, as the mapping dialog set it; none when
+    // the dialog was not shown.
+    std::optional<bool> HeaderCompared;
     // The row's values as SQL literals, one per insert column; false when the row is to
     // be skipped.
     bool BuildValues(const TSourceCursor& row, QStringList& values);

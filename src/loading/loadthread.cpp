@@ -249,6 +249,8 @@ void TPricelistLoadThread::CompareHeaderSignature()
     const QHash<QString, QString> mapping = loader_->MappedFileColumns();
     const QString table = loader_->GetListTableName();
     const int list = loader_->GetListId(false);
+    if (!HeaderComparedFor(*connection_, table, list))
+        return;
     const THeaderSignature signature = LoadHeaderSignature(*connection_, table, list);
     if (signature.IsEmpty() && loader_->SkipRows <= 0)
         return;

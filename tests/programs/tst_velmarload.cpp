@@ -1131,6 +1131,8 @@ private Q_SLOTS:
                 r.removeAt(3);
         }
         QTest::newRow("(e) price deleted") << deleted << monthOne << QStringLiteral("не найдены заголовки «Цена»");
+        // A list set not to compare loads its mapping as it stands.
+        QTest::newRow("(f) price renamed, comparison off") << renamed << monthTwo << QStringLiteral("loaded");
     }
     void changedLayoutOfNextMonth()
     {
@@ -1163,6 +1165,8 @@ private Q_SLOTS:
                                              "header_row) ORDER BY field) FROM list_header_signature")),
                  QStringLiteral("col_detail_code=F1:Код@2,col_price_prov=F4:Цена@2,col_producer=F2:Бренд@2"));
 
+        if (QString::fromLatin1(QTest::currentDataTag()).contains(QLatin1String("comparison off")))
+            shop_->check.Execute(QStringLiteral("INSERT INTO list_header_unchecked VALUES ('pricelist', %1)").arg(list));
         test::WriteXlsxRows(path, QStringLiteral("Прайс"), rows, QString());
         r = Run(run);
         const bool refused = prices != QLatin1String("A1 ORVAN 110.00,B2 ORVAN 220.00");

@@ -13,6 +13,7 @@
 
 #include <QAbstractTableModel>
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -133,9 +134,15 @@ TListDataDlg::TListDataDlg(TDbConnection& connection, QWidget* parent)
     skipRows_->setRange(0, 1000);
     skipRows_->setStyleSheet(QStringLiteral("QSpinBox { background: yellow; color: black; }"));
     connect(skipRows_, &QSpinBox::valueChanged, this, [this](int value) { model_->SetSkipRows(value); });
+    compareHeader_ = new QCheckBox(QStringLiteral("Сверять заголовки при загрузке"), this);
+    compareHeader_->setObjectName(QStringLiteral("cbCompareHeader"));
+    compareHeader_->setToolTip(QStringLiteral("Перед загрузкой заголовки файла сравниваются с теми, что были при "
+                                              "разметке: сдвинутые столбцы находятся по заголовкам, файл без "
+                                              "них не загружается."));
     auto* skip = new QHBoxLayout;
     skip->addWidget(skipLabel_);
     skip->addWidget(skipRows_);
+    skip->addWidget(compareHeader_);
     skip->addStretch();
     fields_->addLayout(skip, 0, 2);
 
@@ -274,6 +281,9 @@ void TListDataDlg::Prepare()
     skipLabel_->setVisible(skips);
     skipRows_->setVisible(skips);
     skipRows_->setValue(loader.SkipRows);
+    compareHeader_->setVisible(skips);
+    const int list = loader.ListRecord ? int(loader.ListRecord->Id()) : 0;
+    compareHeader_->setChecked(list <= 0 || HeaderComparedFor(connection_, loader.GetListTableName(), list));
 
     templates_->clear();
     templates_->addItem(QString());
@@ -333,6 +343,11 @@ void TListDataDlg::ClosePreview()
     combos_.clear();
     model_->SetRows({}, {});
     UpdateActions();
+}
+
+bool TListDataDlg::HeaderCompared() const
+{
+    return compareHeader_->isChecked();
 }
 
 const QList<QStringList>& TListDataDlg::PreviewedRows() const
@@ -566,6 +581,7 @@ int EditListData(TListDataDlg& dialog, TListData& loader)
         loader.SaveSettings();
         // What the file's header looks like now, for the loads to compare with.
         loader.MappedHeader.reset();
+        loader.HeaderCompared = dialog.HeaderCompared();
         if (dialog.PreviewShown())
             loader.MappedHeader = MakeHeaderSignature(dialog.PreviewedRows(), loader.SkipRows, loader.MappedFileColumns());
     }

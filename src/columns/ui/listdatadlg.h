@@ -10,6 +10,7 @@
 #include <optional>
 
 class QAction;
+class QCheckBox;
 class QComboBox;
 class QGridLayout;
 class QLabel;
@@ -60,6 +61,8 @@ public:
     bool PreviewShown() const;
     // The rows the preview shows (the file's first rows).
     const QList<QStringList>& PreviewedRows() const;
+    // "Сверять заголовки при загрузке".
+    bool HeaderCompared() const;
 
     const TMappingStrip& Strip() const { return *strip_; }
     // The operator chooses item in the drop-down above file column list.
@@ -112,6 +115,7 @@ private:
     TTableCombo* tables_ = nullptr;
     QLabel* skipLabel_ = nullptr;
     QSpinBox* skipRows_ = nullptr;
+    QCheckBox* compareHeader_ = nullptr;
     QLabel* templateLabel_ = nullptr;
     QComboBox* templates_ = nullptr;
     QLineEdit* comment_ = nullptr;

@@ -132,6 +132,8 @@ void EditList(TMainForm& form, const TListEditHooks& hooks, const TListEditing& 
         record.Post(connection);
         if (loader->MappedHeader)
             SaveHeaderSignature(connection, loader->GetListTableName(), record.Id(), *loader->MappedHeader);
+        if (loader->HeaderCompared)
+            SetHeaderCompared(connection, loader->GetListTableName(), record.Id(), *loader->HeaderCompared);
     };
     if (EditRecordInDialog(lists, connection, editing.errorPrefix, run, post)) {
         lists.Refresh();

@@ -467,3 +467,10 @@ CREATE TABLE list_header_signature (
   header_row INT NOT NULL,
   PRIMARY KEY (list_table, list_id, field)
 ) ENGINE=InnoDB DEFAULT CHARSET=cp1251;
+
+-- Lists whose file has no header worth comparing: their loads do not compare.
+CREATE TABLE list_header_unchecked (
+  list_table VARCHAR(32) NOT NULL,
+  list_id INT NOT NULL,
+  PRIMARY KEY (list_table, list_id)
+) ENGINE=InnoDB DEFAULT CHARSET=cp1251;

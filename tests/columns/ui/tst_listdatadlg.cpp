@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
 #include <QLabel>
@@ -166,7 +167,7 @@ private Q_SLOTS:
     }
 
     // OK keeps the text above each mapped column in the last header row, for the loads to
-    // compare the file with.
+    // compare the file with, and whether they compare at all.
     void okKeepsTheHeader()
     {
         QTemporaryDir dir;
@@ -181,9 +182,14 @@ private Q_SLOTS:
             Choose(d->MappingCombo(0), u"Код детали"_s);
             Choose(d->MappingCombo(1), u"Производитель"_s);
             Choose(d->MappingCombo(2), u"Цена"_s);
+            // Compared by default; the operator may switch it off for a file without a header.
+            auto* compare = d->findChild<QCheckBox*>(u"cbCompareHeader"_s);
+            QVERIFY(compare->isVisible() && compare->isChecked());
+            compare->setChecked(false);
             QTest::keyClick(d, Qt::Key_Return);
         });
         QCOMPARE(EditListData(dialog, loader), int(QDialog::Accepted));
+        QCOMPARE(loader.HeaderCompared, std::optional<bool>(false));
         QVERIFY(loader.MappedHeader);
         QCOMPARE(loader.MappedHeader->headerRow, 2);
         QStringList marks;
