@@ -1,5 +1,7 @@
 #include "db/schemasteps.h"
 
+#include "base/applog.h"
+#include "base/error.h"
 #include "db/dbconnection.h"
 #include "db/sqltext.h"
 
@@ -16,11 +18,10 @@ bool TableExists(TDbConnection& connection, const char* table)
                .value_or(QStringLiteral("0")) != QLatin1String("0");
 }
 
-}  // namespace
-
-void BringSchemaUpToDate(TDbConnection& connection)
+// The tables a load keeps its file's header in. Asked first: an existing table is left
+// alone without a DDL statement.
+void AddHeaderTables(TDbConnection& connection)
 {
-    // Asked first: an existing table is left alone without a DDL statement.
     if (!TableExists(connection, "list_header_signature"))
         connection.Execute(QStringLiteral(
             "CREATE TABLE IF NOT EXISTS list_header_signature (list_table VARCHAR(32) NOT NULL, list_id INT NOT NULL, "
@@ -30,6 +31,19 @@ void BringSchemaUpToDate(TDbConnection& connection)
         connection.Execute(QStringLiteral("CREATE TABLE IF NOT EXISTS list_header_unchecked (list_table VARCHAR(32) NOT "
                                           "NULL, list_id INT NOT NULL, PRIMARY KEY (list_table, list_id)) ENGINE=InnoDB "
                                           "DEFAULT CHARSET=cp1251"));
+}
+
+}  // namespace
+
+void BringSchemaUpToDate(TDbConnection& connection)
+{
+    // An account without the right to create tables still works: its loads go on without
+    // comparing headers and log why.
+    try {
+        AddHeaderTables(connection);
+    } catch (const TError& e) {
+        WriteAppLog(QStringLiteral("Не удалось обновить структуру базы данных"), e.Message());
+    }
 }
 
 }  // namespace velmar

@@ -249,9 +249,15 @@ void TPricelistLoadThread::CompareHeaderSignature()
     const QHash<QString, QString> mapping = loader_->MappedFileColumns();
     const QString table = loader_->GetListTableName();
     const int list = loader_->GetListId(false);
-    if (!HeaderComparedFor(*connection_, table, list))
+    THeaderSignature signature;
+    try {
+        if (!HeaderComparedFor(*connection_, table, list))
+            return;
+        signature = LoadHeaderSignature(*connection_, table, list);
+    } catch (const TDbError& e) {
+        WriteAppLog(QStringLiteral("Заголовки файла не сверяются"), e.Message());
         return;
-    const THeaderSignature signature = LoadHeaderSignature(*connection_, table, list);
+    }
     if (signature.IsEmpty() && loader_->SkipRows <= 0)
         return;
     QList<QStringList> rows;
