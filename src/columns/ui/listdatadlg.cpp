@@ -142,7 +142,6 @@ TListDataDlg::TListDataDlg(TDbConnection& connection, QWidget* parent)
     auto* skip = new QHBoxLayout;
     skip->addWidget(skipLabel_);
     skip->addWidget(skipRows_);
-    skip->addWidget(compareHeader_);
     skip->addStretch();
     fields_->addLayout(skip, 0, 2);
 
@@ -153,6 +152,7 @@ TListDataDlg::TListDataDlg(TDbConnection& connection, QWidget* parent)
     connect(templates_, &QComboBox::activated, this, [this] { TableChosen(); });
     fields_->addWidget(templateLabel_, 1, 0);
     fields_->addWidget(templates_, 1, 1);
+    fields_->addWidget(compareHeader_, 1, 2);
 
     comment_ = new QLineEdit(this);
     comment_->setObjectName(QStringLiteral("edName"));
