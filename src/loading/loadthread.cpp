@@ -260,14 +260,7 @@ void TPricelistLoadThread::CompareHeaderSignature()
     }
     if (signature.IsEmpty() && loader_->SkipRows <= 0)
         return;
-    QList<QStringList> rows;
-    const std::unique_ptr<TSourceCursor> head = reader_->Query(loader_->GetSelectSql());
-    while (rows.size() < kHeaderRows && head->Next()) {
-        QStringList row;
-        for (int c = 0; c < head->ColumnNames().size(); ++c)
-            row << head->Value(c);
-        rows << row;
-    }
+    const QList<QStringList> rows = reader_->Query(loader_->GetSelectSql())->NextRows(kHeaderRows);
     if (signature.IsEmpty()) {
         // The first load of a list mapped before signatures were kept.
         headerUpdate_.signature = MakeHeaderSignature(rows, loader_->SkipRows, mapping);

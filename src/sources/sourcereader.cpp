@@ -56,6 +56,18 @@ QString TSourceReader::TableOfStatement(const QString& sql)
     return TSourceStatement::Parse(sql).table;
 }
 
+QList<QStringList> TSourceCursor::NextRows(int count)
+{
+    QList<QStringList> rows;
+    while (rows.size() < count && Next()) {
+        QStringList row;
+        for (int c = 0; c < columns_.size(); ++c)
+            row << Value(c);
+        rows << row;
+    }
+    return rows;
+}
+
 std::unique_ptr<TSourceCursor> TSourceReader::Query(const QString& sql)
 {
     return OpenTable(TableOfStatement(sql));

@@ -32,6 +32,10 @@ public:
     virtual QString Value(int column) const = 0;
     QString Value(const QString& columnName) const;
 
+    // The next rows, at most count of them, each as wide as the column list was when it
+    // was read (the list may widen as rows come).
+    QList<QStringList> NextRows(int count);
+
 protected:
     QStringList columns_;
 };

@@ -373,12 +373,7 @@ void TListDataDlg::OpenPreview()
         const std::unique_ptr<TSourceReader> reader = TSourceReader::Open(connectionString_);
         const std::unique_ptr<TSourceCursor> cursor = reader->Query(loader_->GetSelectSql());
         // The columns are those of the rows shown: a file may record fewer than it holds.
-        while (rows.size() < PreviewRows && cursor->Next()) {
-            QStringList row;
-            for (int c = 0; c < cursor->ColumnNames().size(); ++c)
-                row << cursor->Value(c);
-            rows << row;
-        }
+        rows = cursor->NextRows(PreviewRows);
         columns = cursor->ColumnNames();
     } catch (const std::exception& e) {
         const QString text = loader_->FileData ? loader_->FileData->OperatorsFile(ErrorText(e)) : ErrorText(e);
