@@ -19,7 +19,7 @@ fail() {
 DESTDIR=$root/dest cmake --install "$VELMAR_BUILD" --prefix /usr >/dev/null
 usr=$root/dest/usr
 for f in bin/velmar bin/velmar-load bin/velmar-dump \
-         share/velmar/schema.ini share/velmar/sql/velmar.sql share/velmar/sql/shop.sql \
+         share/velmar/schema.ini share/velmar/headerwords.txt share/velmar/sql/velmar.sql share/velmar/sql/shop.sql \
          share/applications/velmar.desktop share/icons/hicolor/scalable/apps/velmar.svg \
          share/man/man1/velmar.1 share/man/man1/velmar-load.1 share/man/man1/velmar-dump.1 \
          share/doc/velmar/examples/velmar-load.service share/doc/velmar/examples/velmar-load.timer; do

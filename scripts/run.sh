@@ -72,8 +72,9 @@ if [ -z "$site_port" ]; then
   exit 1
 fi
 printf 'name\tUrl\r\nDemo\t127.0.0.1:%s\r\n' "$site_port" > "$run_dir/home/connect.ini"
-# Text files are read with the formats of the program directory's schema.ini.
-cp "$VELMAR_ROOT/data/schema.ini" "$run_dir/home/"
+# Text files are read with the formats of the program directory's schema.ini; a new file
+# is mapped by the header words beside it.
+cp "$VELMAR_ROOT/data/schema.ini" "$VELMAR_ROOT/data/headerwords.txt" "$run_dir/home/"
 # "Проверить" of the profile dialog tries the database where the private server listens.
 export VELMAR_CHECK_DB_PORT=$VELMAR_DB_PORT
 # The program's own templates (the replacement chain numbering) in its directory.

@@ -1,5 +1,7 @@
 #include "columns/headersignature.h"
 
+#include "columns/headerwords.h"
+
 #include "db/dbconnection.h"
 #include "db/sqltext.h"
 
@@ -70,7 +72,8 @@ THeaderSignature MakeHeaderSignature(const QList<QStringList>& rows, int headerR
     return signature;
 }
 
-THeaderComparison CompareHeader(const THeaderSignature& signature, const QList<QStringList>& rows)
+THeaderComparison CompareHeader(const THeaderSignature& signature, const QList<QStringList>& rows,
+                                const THeaderWords* words)
 {
     THeaderComparison result;
     result.headerRow = signature.headerRow;
@@ -97,13 +100,33 @@ THeaderComparison CompareHeader(const THeaderSignature& signature, const QList<Q
     QStringList ambiguous;
     for (const int r : order) {
         QHash<QString, QString> columns;
+        QHash<QString, QString> renamed;
         QStringList twice;
+        QList<int> taken;
+        QList<const THeaderMark*> gone;
         for (const THeaderMark& mark : signature.marks) {
             const QList<int> found = ColumnsWith(rows[r], HeaderKey(mark.text));
-            if (found.size() == 1)
+            if (found.size() == 1) {
                 columns.insert(mark.field, PositionalName(found.front()));
-            else if (found.size() > 1)
+                taken << found.front();
+            } else if (found.size() > 1) {
                 twice << Quoted(mark.text);
+            } else {
+                gone << &mark;
+            }
+        }
+        // A renamed header: the one cell left whose words name the field.
+        for (const THeaderMark* mark : gone) {
+            QList<int> found;
+            for (int c = 0; words && c < rows[r].size(); ++c) {
+                if (!taken.contains(c) && words->FieldOf(rows[r][c], {mark->field}) == mark->field)
+                    found << c;
+            }
+            if (found.size() == 1) {
+                columns.insert(mark->field, PositionalName(found.front()));
+                renamed.insert(mark->field, rows[r][found.front()].simplified());
+                taken << found.front();
+            }
         }
         if (!twice.isEmpty() && columns.size() + twice.size() == signature.marks.size()) {
             ambiguous = twice;
@@ -113,11 +136,17 @@ THeaderComparison CompareHeader(const THeaderSignature& signature, const QList<Q
             continue;
         result.outcome = THeaderComparison::TOutcome::Moved;
         result.fileColumns = columns;
+        result.renamed = renamed;
         result.headerRow = r + 1;
         for (const THeaderMark& mark : signature.marks) {
-            if (columns[mark.field] != mark.fileColumn)
-                result.moves << QStringLiteral("%1 была в %2, теперь в %3")
-                                    .arg(Quoted(mark.text), mark.fileColumn, columns[mark.field]);
+            const QString now = columns[mark.field];
+            if (renamed.contains(mark.field))
+                result.moves << (now == mark.fileColumn
+                                     ? QStringLiteral("%1 теперь %2").arg(Quoted(mark.text), Quoted(renamed[mark.field]))
+                                     : QStringLiteral("%1 была в %2, теперь %3 в %4")
+                                           .arg(Quoted(mark.text), mark.fileColumn, Quoted(renamed[mark.field]), now));
+            else if (now != mark.fileColumn)
+                result.moves << QStringLiteral("%1 была в %2, теперь в %3").arg(Quoted(mark.text), mark.fileColumn, now);
         }
         if (result.headerRow != signature.headerRow)
             result.moves << QStringLiteral("строка заголовков была %1-й, теперь %2-я")
@@ -150,7 +179,7 @@ THeaderComparison CompareHeader(const THeaderSignature& signature, const QList<Q
 
 QString HeaderMovesText(const QStringList& moves)
 {
-    return QStringLiteral("Столбцы файла сдвинулись, загрузка последовала за ними: ") + moves.join(QStringLiteral("; ")) +
+    return QStringLiteral("Заголовки файла изменились, загрузка последовала за ними: ") + moves.join(QStringLiteral("; ")) +
            QLatin1Char('.');
 }
 

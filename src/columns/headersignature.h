@@ -8,6 +8,7 @@
 namespace velmar {
 
 class TDbConnection;
+class THeaderWords;
 
 // What a list's file looked like when its columns were mapped: the header row and, for
 // each mapped column, the text of the header cell above it. A supplier who inserts or
@@ -30,6 +31,7 @@ struct THeaderComparison {
     enum class TOutcome { Same, Moved, Failed };
     TOutcome outcome = TOutcome::Same;
     QHash<QString, QString> fileColumns;  // field -> file column, for this load
+    QHash<QString, QString> renamed;      // field -> its header's text now, where the words followed it
     int headerRow = 0;
     QStringList moves;  // "«Цена» была в F4, теперь в F5", "строка заголовков была 1-й, теперь 2-я"
     QString failure;    // why the file cannot be loaded with this mapping
@@ -47,8 +49,10 @@ THeaderSignature MakeHeaderSignature(const QList<QStringList>& rows, int headerR
 // with the signature: every header where it was is Same; all of them found together in
 // one row, each once, is Moved (the columns and the header row follow them, the nearest
 // such row to the old one first); anything else Failed, naming the headers that are
-// missing and what the file has in their place.
-THeaderComparison CompareHeader(const THeaderSignature& signature, const QList<QStringList>& rows);
+// missing and what the file has in their place. With words, a header that is gone is
+// also found as the one cell of the row whose words name its field ("Цена, руб.").
+THeaderComparison CompareHeader(const THeaderSignature& signature, const QList<QStringList>& rows,
+                                const THeaderWords* words = nullptr);
 
 // The moves in the words of the after-load dialog, the progress and the logs.
 QString HeaderMovesText(const QStringList& moves);

@@ -5,6 +5,7 @@
 #include "base/config.h"
 #include "base/operatorprompts.h"
 #include "base/runcontext.h"
+#include "base/version.h"
 #include "columns/headersignature.h"
 #include "columns/mappingcomplete.h"
 #include "columns/selcol.h"
@@ -461,7 +462,15 @@ void TLoadJob::OnLoadFinished()
         outcome = TOutcome::Failed;
         rollback();
         message_ = OperatorErrorText(threadError);
-        ShowErrorBox(QStringLiteral("Ошибка при выполнении загрузки"), message_, autoConfirm);
+        if (thread_->HeaderRefused() && !Unattended() && !batch_ && !autoConfirm) {
+            // The operator may put the mapping right at once.
+            const QString title = QStringLiteral("Ошибка при выполнении загрузки") + VersionLine();
+            WriteAppLog(title, message_);
+            mappingAsked_ = OperatorPrompts().MessageBox(message_ + QStringLiteral("\n\nОткрыть разметку колонок?"), title,
+                                                         mb::YesNo | mb::IconError | mb::SetForeground, 0) == id::Yes;
+        } else {
+            ShowErrorBox(QStringLiteral("Ошибка при выполнении загрузки"), message_, autoConfirm);
+        }
         first = failureUpdate(threadError);
     } else if (cancelRequested || !ConfirmSave() || cancelled_) {
         outcome = TOutcome::Cancelled;

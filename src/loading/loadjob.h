@@ -136,6 +136,8 @@ public:
     TOutcome Outcome() const { return outcome_; }
     // The error or cancel text recorded for the load; empty after a successful one.
     const QString& Message() const { return message_; }
+    // The file was refused for a changed header and the operator asked for the mapping dialog.
+    bool MappingAsked() const { return mappingAsked_; }
     // The connection to the database was found lost when the load ended.
     bool ConnectionLost() const { return connectionLost_; }
     // Source rows of the file; -1 when not counted.
@@ -181,6 +183,7 @@ private:
 
     bool cancelled_ = false;
     bool connectionLost_ = false;
+    bool mappingAsked_ = false;
     TOutcome outcome_ = TOutcome::Running;
     QString message_;
     qint64 rows_ = -1;

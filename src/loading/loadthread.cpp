@@ -6,6 +6,7 @@
 #include "base/error.h"
 #include "base/operatorprompts.h"
 #include "base/runcontext.h"
+#include "columns/headerwords.h"
 #include "columns/selcol.h"
 #include "db/dbconnection.h"
 #include "loading/bulkbatch.h"
@@ -182,8 +183,9 @@ void TPricelistLoadThread::run()
             CheckColumns();
             CheckPrices();
         } catch (const std::exception& e) {
-            errorText_ =
-                QStringLiteral("Не могу считать данные во временную таблицу!\nОШИБКА: ") + OperatorsFile(MessageOf(e));
+            // A refused header is the whole story: nothing was read yet.
+            errorText_ = (headerRefused_ ? QString() : QStringLiteral("Не могу считать данные во временную таблицу!\nОШИБКА: ")) +
+                         OperatorsFile(MessageOf(e));
             errorFlag_ = true;
             Terminate();
             if (inserter_) {
@@ -246,6 +248,7 @@ void TPricelistLoadThread::CompareHeaderSignature()
     // The rows searched for a header that moved.
     constexpr int kHeaderRows = 30;
     headerUpdate_ = {};
+    headerRefused_ = false;
     const QHash<QString, QString> mapping = loader_->MappedFileColumns();
     const QString table = loader_->GetListTableName();
     const int list = loader_->GetListId(false);
@@ -267,17 +270,25 @@ void TPricelistLoadThread::CompareHeaderSignature()
         headerUpdate_.save = !headerUpdate_.signature.IsEmpty();
         return;
     }
-    const THeaderComparison comparison = CompareHeader(signature, rows);
-    if (comparison.outcome == THeaderComparison::TOutcome::Failed)
+    const THeaderWords words = THeaderWords::Program();
+    const THeaderComparison comparison = CompareHeader(signature, rows, &words);
+    headerRefused_ = comparison.outcome == THeaderComparison::TOutcome::Failed;
+    if (headerRefused_)
         throw TSourceError(comparison.failure);
     if (comparison.outcome == THeaderComparison::TOutcome::Same)
         return;
-    // A mapped column without a header cannot be followed: it might now hold anything.
-    for (auto it = mapping.cbegin(); it != mapping.cend(); ++it) {
-        if (!comparison.fileColumns.contains(it.key()) && it.value().startsWith(QLatin1Char('F')))
+    // A mapped column without a header cannot be followed when the others moved: it might
+    // now hold anything.
+    bool shifted = comparison.headerRow != signature.headerRow;
+    for (const THeaderMark& mark : signature.marks)
+        shifted = shifted || comparison.fileColumns.value(mark.field) != mark.fileColumn;
+    for (auto it = mapping.cbegin(); shifted && it != mapping.cend(); ++it) {
+        if (!comparison.fileColumns.contains(it.key()) && it.value().startsWith(QLatin1Char('F'))) {
+            headerRefused_ = true;
             throw TSourceError(QStringLiteral("Столбцы файла сдвинулись (%1), а над столбцом %2 нет заголовка, по "
                                               "которому его можно найти. Проверьте разметку колонок.")
                                    .arg(comparison.moves.join(QStringLiteral("; ")), it.value()));
+        }
     }
     for (qsizetype i = 0; i < loader_->Columns.Count(); ++i) {
         TSelCol* col = loader_->Columns.Item(i);
@@ -288,8 +299,10 @@ void TPricelistLoadThread::CompareHeaderSignature()
     headerUpdate_.save = true;
     headerUpdate_.signature = signature;
     headerUpdate_.signature.headerRow = comparison.headerRow;
-    for (THeaderMark& mark : headerUpdate_.signature.marks)
+    for (THeaderMark& mark : headerUpdate_.signature.marks) {
         mark.fileColumn = comparison.fileColumns.value(mark.field);
+        mark.text = comparison.renamed.value(mark.field, mark.text);
+    }
     headerUpdate_.fileColumns = comparison.fileColumns;
     headerUpdate_.skipRows = loader_->SkipRows;
     headerUpdate_.moves = comparison.moves;

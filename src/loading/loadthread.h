@@ -63,6 +63,8 @@ public:
         QStringList moves;
     };
     const THeaderUpdate& HeaderUpdate() const { return headerUpdate_; }
+    // The file was refused because its header no longer matches the mapping.
+    bool HeaderRefused() const { return headerRefused_; }
 
 protected:
     void run() override;
@@ -117,6 +119,7 @@ private:
     QString errorText_;
     QString positionLine_;
     THeaderUpdate headerUpdate_;
+    bool headerRefused_ = false;
     qint64 rowsInFile_ = -1;
     qint64 rowCounter_ = 0;
     qint64 total_ = 0;

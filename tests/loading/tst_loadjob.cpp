@@ -86,6 +86,8 @@ public:
         col->TmpType = type;
         col->Role = role;
         col->FileColumn = fileColumn;
+        if (mapFields)
+            col->MapField = QStringLiteral("hdr_") + tmpName;
         return Columns.Add(std::move(col));
     }
 
@@ -96,6 +98,8 @@ public:
     inline static QList<TServOp> extraOps;
     inline static bool priceList = false;  // checked as a price list
     inline static bool suspicious = false;
+    // The columns name fields (none of the list table's), so that the file's header is compared.
+    inline static bool mapFields = false;
     // The file column of a weight in grams, stored in kilograms; none by default.
     inline static QString weightColumn;
     // The file columns of code, producer, name and price.
@@ -332,6 +336,7 @@ private Q_SLOTS:
         TestList::extraOps.clear();
         TestList::priceList = false;
         TestList::suspicious = false;
+        TestList::mapFields = false;
         TestList::weightColumn.clear();
         TestList::fileColumns = {QStringLiteral("CODE"), QStringLiteral("PRODUCER"), QStringLiteral("NAME"),
                                  QStringLiteral("PRICE")};
@@ -584,6 +589,36 @@ private Q_SLOTS:
         QCOMPARE(Load(job.get()), TLoadJob::TOutcome::Loaded);
         QCOMPARE(job->Rows(), 11);
         QCOMPARE(count(QStringLiteral("detail")), 10);
+    }
+
+    // A file whose header no longer matches the mapping is refused before a row is stored,
+    // and the operator is offered the mapping dialog.
+    void changedHeaderOffersTheMapping()
+    {
+        WriteBook(2, QString());
+        TestList::mapFields = true;
+        RegisterFile(QStringLiteral("Parts$"), 1);
+        auto first = MakeJob();
+        QVERIFY2(Load(first.get()) == TLoadJob::TOutcome::Loaded, qPrintable(first->Message()));
+        QCOMPARE(value(QStringLiteral("SELECT GROUP_CONCAT(header_text ORDER BY field) FROM list_header_signature")),
+                 QStringLiteral("Код,Наименование,Цена,Производитель"));
+
+        test::WriteXlsxRows(file_, QStringLiteral("Parts"),
+                            {{QStringLiteral("Код"), QStringLiteral("Производитель"), QStringLiteral("Описание"),
+                              QStringLiteral("Цена")},
+                             {QStringLiteral("NEW"), QStringLiteral("ORVAN"), QStringLiteral("Деталь"), QStringLiteral("1")}},
+                            QString());
+        prompts_->boxes.clear();
+        prompts_->answers = {id::Ok, id::Yes};
+        auto job = MakeJob();
+        QCOMPARE(Load(job.get()), TLoadJob::TOutcome::Failed);
+        QVERIFY(job->MappingAsked());
+        QVERIFY2(prompts_->boxes.last().text.startsWith(QStringLiteral(
+                     "Файл изменился с тех пор, как были размечены колонки: не найдены заголовки «Наименование»")),
+                 qPrintable(prompts_->boxes.last().text));
+        QVERIFY(prompts_->boxes.last().text.endsWith(QStringLiteral("\n\nОткрыть разметку колонок?")));
+        QCOMPARE(value(QStringLiteral("SELECT GROUP_CONCAT(code ORDER BY code) FROM detail")), QStringLiteral("C1,C2"));
+        QCOMPARE(sessionsAndWorkTables(), QStringLiteral("0/0"));
     }
 
     // An interrupted session holds rows of one state of its file. Changed meanwhile, the

@@ -1123,8 +1123,10 @@ private Q_SLOTS:
             << monthTwo << QStringLiteral("строка заголовков была 2-й, теперь 3-я");
         QList<QStringList> renamed{title, header, row("A1", "110", "7"), row("B2", "220", "8")};
         renamed[1][3] = QStringLiteral("Цена, руб.");
-        QTest::newRow("(d) price renamed") << renamed << monthOne
+        QTest::newRow("(d) price renamed, no header words") << renamed << monthOne
                                            << QStringLiteral("не найдены заголовки «Цена» (в F4 теперь «Цена, руб.»)");
+        QTest::newRow("(d) price renamed, with the header words")
+            << renamed << monthTwo << QStringLiteral("«Цена» теперь «Цена, руб.»");
         QList<QStringList> deleted{title, header, row("A1", "110", "7"), row("B2", "220", "8")};
         for (QStringList& r : deleted) {
             if (r.size() > 1)
@@ -1139,6 +1141,11 @@ private Q_SLOTS:
         QFETCH(QList<QStringList>, rows);
         QFETCH(QString, prices);
         QFETCH(QString, said);
+        // The shipped header words, beside schema.ini, where the row says so.
+        const QString words = home_.filePath(QStringLiteral("headerwords.txt"));
+        const auto removeWords = qScopeGuard([&] { QFile::remove(words); });
+        if (QString::fromLatin1(QTest::currentDataTag()).contains(QLatin1String("with the header words")))
+            QVERIFY(QFile::copy(QStringLiteral(VELMAR_DATA_DIR "/headerwords.txt"), words));
         const QString path = files_->filePath(QStringLiteral("monthly.xlsx"));
         const QStringList header = QStringLiteral("Код;Бренд;Наименование;Цена;Остаток").split(QLatin1Char(';'));
         test::WriteXlsxRows(path, QStringLiteral("Прайс"),
@@ -1176,7 +1183,7 @@ private Q_SLOTS:
         if (!refused) {
             // The mapping follows the file; a third load of the same file is plain.
             r = Run(run);
-            QVERIFY2(r.exitCode == 0 && !(r.out + r.err).contains(QStringLiteral("сдвинулись")), qPrintable(r.out + r.err));
+            QVERIFY2(r.exitCode == 0 && !(r.out + r.err).contains(QStringLiteral("последовала")), qPrintable(r.out + r.err));
             QCOMPARE(stored(), prices);
         }
     }

@@ -2,6 +2,7 @@
 
 #include "base/error.h"
 #include "base/operatorprompts.h"
+#include "columns/headerwords.h"
 #include "columns/listrecord.h"
 #include "columns/selcols.h"
 #include "columns/ui/newprecoldlg.h"
@@ -32,6 +33,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace velmar {
 
 namespace {
@@ -40,6 +43,7 @@ constexpr int ColumnWidth = 150;
 constexpr int TableNameWidth = 50;  // the width of `tablename`
 constexpr int ColumnStep = 151;
 const QColor HeaderRowColor(255, 255, 0);
+const QString SuggestedStyle = QStringLiteral("QComboBox { background: #C6EFCE; color: black; }");
 
 QColor ToColor(quint32 rgb)
 {
@@ -239,6 +243,12 @@ TListDataDlg::TListDataDlg(TDbConnection& connection, QWidget* parent)
     warning_->setWordWrap(true);
     warning_->hide();
     layout->addWidget(warning_);
+    suggestion_ = new QLabel(this);
+    suggestion_->setObjectName(QStringLiteral("lblSuggestion"));
+    suggestion_->setStyleSheet(QStringLiteral("background-color: #C6EFCE; color: black; padding: 4px;"));
+    suggestion_->setWordWrap(true);
+    suggestion_->hide();
+    layout->addWidget(suggestion_);
     okBtn_ = AddOkCancelRow(this, layout);
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -341,6 +351,8 @@ void TListDataDlg::ClosePreview()
         strip_->Close();
     qDeleteAll(combos_);
     combos_.clear();
+    suggested_.clear();
+    suggestion_->hide();
     model_->SetRows({}, {});
     UpdateActions();
 }
@@ -384,6 +396,8 @@ void TListDataDlg::OpenPreview()
     model_->SetSkipRows(skipRows_->value());
     strip_->Open(columns);
     BuildStrip();
+    if (loader_->MappedFileColumns().isEmpty())
+        SuggestFromHeader(columns, rows);
     previewArea_->show();
     UpdateActions();
 }
@@ -403,6 +417,38 @@ void TListDataDlg::BuildStrip()
     }
     SyncStrip();
     PlaceStrip();
+}
+
+void TListDataDlg::SuggestFromHeader(const QStringList& columns, const QList<QStringList>& rows)
+{
+    const QList<TSelCol*>& items = strip_->Items();
+    QStringList fields;
+    for (const TSelCol* col : items)
+        fields << col->MapField;
+    const THeaderSuggestion suggestion = SuggestMapping(THeaderWords::Program(), fields, columns, rows);
+    // Header rows are skipped only where the file has rows to skip.
+    if (suggestion.headerRow < 0 || (suggestion.headerRow > 0 && skipRows_->isHidden()))
+        return;
+    if (suggestion.headerRow > 0)
+        skipRows_->setValue(suggestion.headerRow);
+    for (auto it = suggestion.fieldOfColumn.cbegin(); it != suggestion.fieldOfColumn.cend(); ++it) {
+        const int item = int(std::find_if(items.cbegin(), items.cend(),
+                                          [&](const TSelCol* col) { return col->MapField == it.value(); }) -
+                             items.cbegin());
+        if (item < items.size() && it.key() < combos_.size()) {
+            strip_->Choose(it.key(), item);
+            suggested_ << it.key();
+        }
+    }
+    SyncStrip();
+    for (const int list : std::as_const(suggested_))
+        combos_[list]->setStyleSheet(SuggestedStyle);
+    suggestion_->setText(
+        (suggestion.headerRow > 0
+             ? QStringLiteral("Столбцы выбраны по заголовкам в %1-й строке файла").arg(suggestion.headerRow)
+             : QStringLiteral("Столбцы выбраны по именам столбцов файла")) +
+        QStringLiteral(" и выделены зелёным. Проверьте их и нажмите OK."));
+    suggestion_->show();
 }
 
 void TListDataDlg::SyncStrip()
@@ -445,6 +491,14 @@ void TListDataDlg::ChooseMapping(int list, int item)
 {
     strip_->Choose(list, item);
     SyncStrip();
+    // The operator's own choice is no longer a suggestion, nor a suggestion it undid.
+    for (qsizetype i = suggested_.size() - 1; i >= 0; --i) {
+        const int other = suggested_[i];
+        if (other == list || strip_->Selected(other) == 0) {
+            combos_[other]->setStyleSheet(QString());
+            suggested_.removeAt(i);
+        }
+    }
     UpdateActions();
 }
 

@@ -96,6 +96,9 @@ protected:
 
 private:
     void BuildStrip();
+    // A list not mapped yet: the header rows and the drop-downs its file's header names,
+    // highlighted for the operator to confirm with OK.
+    void SuggestFromHeader(const QStringList& columns, const QList<QStringList>& rows);
     void PlaceStrip();
     void SyncStrip();
     void FillConstantsView();
@@ -130,6 +133,8 @@ private:
     QList<QComboBox*> combos_;
     QPushButton* okBtn_ = nullptr;
     QLabel* warning_ = nullptr;
+    QLabel* suggestion_ = nullptr;
+    QList<int> suggested_;  // the drop-downs the header chose
     std::unique_ptr<TMappingStrip> strip_;
     bool placed_ = false;
 };

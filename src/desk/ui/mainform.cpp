@@ -703,7 +703,9 @@ void TMainForm::cmPriceLoadExecute()
     const QString idField = currentGrid_ == TGrid::Articles      ? QStringLiteral("prl_id")
                             : currentGrid_ == TGrid::UpdateLists ? QStringLiteral("pricelist_id")
                                                                  : set->Name() + QStringLiteral("_id");
-    RunLoad(*kind, static_cast<int>(set->Int(idField)), nullptr);
+    // The list stays current while it loads: "Редактировать" opens its mapping.
+    if (RunLoad(*kind, static_cast<int>(set->Int(idField)), nullptr))
+        RunRecordCommand(TRecordCommand::Edit);
 }
 
 // The price lists attached to the provider are loaded where they are registered, one after
@@ -737,12 +739,12 @@ void TMainForm::LoadAttachedPrices(bool wholeProvider)
     attached.Refresh();
 }
 
-void TMainForm::RunLoad(TListKindId kindId, int listId, std::unique_ptr<TSessionHelper> resumed, bool ask,
+bool TMainForm::RunLoad(TListKindId kindId, int listId, std::unique_ptr<TSessionHelper> resumed, bool ask,
                         bool batch)
 {
     const std::optional<TListKind> kind = FindListKind(kindId);
     if (!kind || loading_)
-        return;
+        return false;
     loading_ = true;
     TLoadJob* running = nullptr;
     std::unique_ptr<TNewProducersMerge> producersMerge;  // outlives the job that uses it
@@ -772,6 +774,7 @@ void TMainForm::RunLoad(TListKindId kindId, int listId, std::unique_ptr<TSession
         set->Refresh();
     commands_->Update();
     Q_EMIT LoadEnded(job.Outcome());
+    return job.MappingAsked();
 }
 
 void TMainForm::ShowSettings()

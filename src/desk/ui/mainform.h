@@ -112,8 +112,9 @@ private:
     void UpdateWebSource();
     TAvailability Availability() const;
     TDataSet* CurrentSet() const;
-    // batch: one of a provider's price lists, saved without the after-load dialog.
-    void RunLoad(TListKindId kind, int listId, std::unique_ptr<TSessionHelper> resumed, bool ask = true,
+    // batch: one of a provider's price lists, saved without the after-load dialog. True when
+    // the file was refused for its header and the operator asked for the mapping dialog.
+    bool RunLoad(TListKindId kind, int listId, std::unique_ptr<TSessionHelper> resumed, bool ask = true,
                  bool batch = false);
     void LoadAttachedPrices(bool wholeProvider);
     void ShowAbout();

@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QLabel>
 #include <QSpinBox>
 #include <QTableView>
@@ -199,6 +200,52 @@ private Q_SLOTS:
     }
 
     // Rows to skip are for sheets and text files: other files hide the spin and store 0.
+    // A list not mapped yet maps itself by its file's header: the header rows under two
+    // title lines and the five columns a price list has, highlighted; nothing is stored
+    // until OK.
+    void newFileMapsItself()
+    {
+        QVERIFY(QFile::copy(QStringLiteral(VELMAR_DATA_DIR "/headerwords.txt"), home_.filePath(u"headerwords.txt"_s)));
+        const auto removeWords = qScopeGuard([&] { QFile::remove(home_.filePath(u"headerwords.txt"_s)); });
+        const QString file = files_->filePath(u"fresh.xlsx"_s);
+        test::WriteXlsxRows(file, u"Прайс"_s,
+                            {{u"Прайс-лист ООО «Ромашка»"_s},
+                             {u"Цены указаны с НДС"_s},
+                             u"Код;Бренд;Наименование;Цена, руб.;Остаток;Кратность"_s.split(u';'),
+                             {u"OC-100"_s, u"ORVAN"_s, u"Фильтр"_s, u"100.5"_s, u"5"_s, u"1"_s}},
+                            QString());
+        const int list = AddPriceList(file, u"Прайс$"_s);
+        for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
+            TPricelistData& loader = OpenPriceList(list);
+            TListDataDlg dialog(check_);
+            bool checked = false;
+            auto watch = WhenShown<TListDataDlg>([&](TListDataDlg* d) {
+                QCOMPARE(d->findChild<QSpinBox*>(u"seSkipRows"_s)->value(), 3);
+                QStringList chosen;
+                for (int i = 0; i < 6; ++i)
+                    chosen << d->MappingCombo(i)->currentText() + (d->MappingCombo(i)->styleSheet().isEmpty() ? u""_s : u"*"_s);
+                QCOMPARE(chosen, (QStringList{u"Код детали*"_s, u"Производитель*"_s, u"Нет"_s, u"Цена*"_s,
+                                              u"Наличие*"_s, u"Мин. партия*"_s}));
+                auto* note = d->findChild<QLabel*>(u"lblSuggestion"_s);
+                QVERIFY(note->isVisible());
+                QCOMPARE(note->text(), u"Столбцы выбраны по заголовкам в 3-й строке файла и выделены зелёным. Проверьте их "
+                                       "и нажмите OK."_s);
+                // The operator's own choice is no longer highlighted.
+                Choose(d->MappingCombo(4), u"Нет"_s);
+                QVERIFY(d->MappingCombo(4)->styleSheet().isEmpty());
+                checked = true;
+                QTest::keyClick(d, key);
+            });
+            const int result = EditListData(dialog, loader);
+            QVERIFY(checked);
+            if (result == QDialog::Accepted)
+                record_.Post(check_);
+            QCOMPARE(Stored(list, u"IFNULL(col_detail_code, '-'), IFNULL(col_price_prov, '-'), IFNULL(col_det_exists, '-'), "
+                                  "skipstr_num"_s),
+                     key == Qt::Key_Escape ? u"-|-|-|0"_s : u"F1|F4|-|3"_s);
+        }
+    }
+
     void headerRowsByFileKind_data()
     {
         QTest::addColumn<QString>("file");
