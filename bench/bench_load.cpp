@@ -160,7 +160,7 @@ void OpenSession(const TestDatabase& db)
     session.Connection().Execute(QStringLiteral("SET AUTOCOMMIT=1"));
 }
 
-struct TLoadFigures {
+struct TEngineTimes {
     double uploadSeconds = 0;
     double mergeSeconds = 0;
     double totalSeconds = 0;
@@ -168,19 +168,19 @@ struct TLoadFigures {
     QString inserter;  // the inserter's own account: writing, and waiting for file rows
 };
 
-TLoadFigures LoadIntoShop(TShop& shop, int rows);
+TEngineTimes LoadIntoShop(TShop& shop, int rows);
 
-TLoadFigures LoadThroughEngine(const QString& file, bool workbook, int rows, std::unique_ptr<TShop>* keep = nullptr)
+TEngineTimes LoadThroughEngine(const QString& file, bool workbook, int rows, std::unique_ptr<TShop>* keep = nullptr)
 {
     std::unique_ptr<TShop> shop = MakeShop(file, workbook);
-    const TLoadFigures figures = LoadIntoShop(*shop, rows);
+    const TEngineTimes figures = LoadIntoShop(*shop, rows);
     if (keep)
         *keep = std::move(shop);
     return figures;
 }
 
 // A load of the shop's list through the engine, from the file its data file names.
-TLoadFigures LoadIntoShop(TShop& shop, int rows)
+TEngineTimes LoadIntoShop(TShop& shop, int rows)
 {
     OpenSession(shop.db);
     WaitForQuietServer();
@@ -206,7 +206,7 @@ TLoadFigures LoadIntoShop(TShop& shop, int rows)
         std::exit(1);
     }
     DbSession().Connection().Close();
-    TLoadFigures figures;
+    TEngineTimes figures;
     figures.peakMb = PeakRssMb();
     figures.uploadSeconds = double(times.starts.value(CheckStage) - times.starts.value(ReadingStage)) / 1e9;
     figures.mergeSeconds = double(end - times.starts.value(times.firstOperation)) / 1e9;
@@ -399,11 +399,11 @@ void FirstLoads(const QString& csv, const QString& smallCsv, const QString& xlsx
 {
     std::vector<double> uploadRatio, bookUploadRatio, mergeRatio, totalRatio, bookTotalRatio, bookToText;
     std::vector<double> textUpload, bookUpload, textTotal, bookTotal, loadDatas, insertSelects;
-    TLoadFigures text;
+    TEngineTimes text;
     TBaseline before = Baselines(csv, tsv, rows, directory);
     for (int round = 0; round < rounds; ++round) {
         text = LoadThroughEngine(csv, false, rows);
-        const TLoadFigures book = LoadThroughEngine(xlsx, true, rows);
+        const TEngineTimes book = LoadThroughEngine(xlsx, true, rows);
         const TBaseline after = Baselines(csv, tsv, rows, directory);
         const double loadData = (before.loadData + after.loadData) / 2;
         const double insertSelect = (before.insertSelect + after.insertSelect) / 2;
@@ -429,7 +429,7 @@ void FirstLoads(const QString& csv, const QString& smallCsv, const QString& xlsx
 
     // Once: the INSERT path on the same file, and a tenth of the rows for the memory.
     Config().BulkUpload = false;
-    const TLoadFigures inserts = LoadThroughEngine(csv, false, rows);
+    const TEngineTimes inserts = LoadThroughEngine(csv, false, rows);
     Config().BulkUpload = true;
     // Each memory figure comes from a process of its own: one that has loaded before keeps
     // the freed heap of those loads, and its peak tells more of its past than of the load.
@@ -478,7 +478,7 @@ int main(int argc, char* argv[])
         const QString file = QString::fromLocal8Bit(argv[2]);
         if (!QFileInfo::exists(file))
             WriteCsv(file, std::atoi(argv[3]));
-        const TLoadFigures figures = LoadThroughEngine(file, false, std::atoi(argv[3]));
+        const TEngineTimes figures = LoadThroughEngine(file, false, std::atoi(argv[3]));
         Out() << figures.peakMb << Qt::endl;
         return 0;
     }
@@ -524,9 +524,9 @@ int main(int argc, char* argv[])
     double beforeUpdate = ReloadBaseline(csv, tsv, changedTsv, rows, work.path());
     for (int round = 0; round < rounds; ++round) {
         std::unique_ptr<TShop> shop;
-        const TLoadFigures firstLoad = LoadThroughEngine(csv, false, rows, &shop);
+        const TEngineTimes firstLoad = LoadThroughEngine(csv, false, rows, &shop);
         PointAt(*shop, changedCsv);
-        const TLoadFigures reload = LoadIntoShop(*shop, rows);
+        const TEngineTimes reload = LoadIntoShop(*shop, rows);
         int rewritten = 0;
         shop->db.sql() << "SELECT COUNT(*) FROM detail d JOIN detail_names_lng n ON n.detail_id = d.detail_id "
                           "WHERE d.name LIKE '%ред. 2%' AND n.detail_name LIKE '%rev. 2%'",

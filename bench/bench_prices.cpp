@@ -152,7 +152,7 @@ void OpenSession(const TestDatabase& db)
     session.Connection().Execute(QStringLiteral("SET AUTOCOMMIT=1"));
 }
 
-struct TLoadFigures {
+struct TEngineTimes {
     double uploadSeconds = 0;
     double mergeSeconds = 0;
     double totalSeconds = 0;
@@ -161,7 +161,7 @@ struct TLoadFigures {
     QString inserter;  // the inserter's own account: writing, and waiting for file rows
 };
 
-TLoadFigures LoadThroughEngine(TShop& shop, int rows)
+TEngineTimes LoadThroughEngine(TShop& shop, int rows)
 {
     OpenSession(shop.db);
     WaitForQuietServer();
@@ -187,7 +187,7 @@ TLoadFigures LoadThroughEngine(TShop& shop, int rows)
         std::exit(1);
     }
     DbSession().Connection().Close();
-    TLoadFigures figures;
+    TEngineTimes figures;
     figures.peakMb = PeakRssMb();
     figures.uploadSeconds = double(times.starts.value(CheckStage) - times.starts.value(ReadingStage)) / 1e9;
     figures.mergeSeconds = double(end - times.starts.value(times.firstOperation)) / 1e9;
@@ -231,7 +231,7 @@ double LoadData(const TestDatabase& db, const QString& tsv, const QString& table
     return seconds;
 }
 
-void Print(const char* name, const TLoadFigures& f, int rows)
+void Print(const char* name, const TEngineTimes& f, int rows)
 {
     Out() << "engine " << name << ": upload " << f.uploadSeconds << " s = " << qRound(rows / f.uploadSeconds)
           << " rows/s (inserter: " << f.inserter << "); merge " << f.mergeSeconds
@@ -273,11 +273,11 @@ int main(int argc, char* argv[])
           << QFileInfo(csv).size() / 1048576 << " MB, xlsx " << QFileInfo(xlsx).size() / 1048576 << " MB)"
           << Qt::endl;
 
-    const TLoadFigures small = LoadThroughEngine(*MakeShop(smallCsv, false), rows / 10);
+    const TEngineTimes small = LoadThroughEngine(*MakeShop(smallCsv, false), rows / 10);
     std::unique_ptr<TShop> shop = MakeShop(csv, false);
-    const TLoadFigures text = LoadThroughEngine(*shop, rows);
-    const TLoadFigures again = LoadThroughEngine(*shop, rows);
-    const TLoadFigures book = LoadThroughEngine(*MakeShop(xlsx, true), rows);
+    const TEngineTimes text = LoadThroughEngine(*shop, rows);
+    const TEngineTimes again = LoadThroughEngine(*shop, rows);
+    const TEngineTimes book = LoadThroughEngine(*MakeShop(xlsx, true), rows);
     Print("csv, a tenth", small, rows / 10);
     Print("csv", text, rows);
     Print("csv again, replacing its positions", again, rows);

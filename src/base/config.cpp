@@ -3,6 +3,7 @@
 #include <QSettings>
 
 #include <optional>
+#include <utility>
 
 namespace velmar {
 
@@ -94,6 +95,12 @@ std::optional<TConfig> Read()
         c.Comment = r.integer(QStringLiteral("Comment"));
     if (r.contains(QStringLiteral("BulkUpload")))
         c.BulkUpload = r.boolean(QStringLiteral("BulkUpload"));
+    for (const auto& [name, field] : {std::pair{QStringLiteral("GuardRemovedPercent"), &TConfig::GuardRemovedPercent},
+                                      std::pair{QStringLiteral("GuardChangedPercent"), &TConfig::GuardChangedPercent},
+                                      std::pair{QStringLiteral("GuardRatioFactor"), &TConfig::GuardRatioFactor}}) {
+        if (r.contains(name))
+            c.*field = r.integer(name);
+    }
     if (r.failed())
         return std::nullopt;
     return c;
@@ -140,6 +147,9 @@ void TConfig::Save() const
     store.setValue(QStringLiteral("UseUploadQueue"), flag(UseUploadQueue));
     store.setValue(QStringLiteral("Comment"), Comment);
     store.setValue(QStringLiteral("BulkUpload"), flag(BulkUpload));
+    store.setValue(QStringLiteral("GuardRemovedPercent"), GuardRemovedPercent);
+    store.setValue(QStringLiteral("GuardChangedPercent"), GuardChangedPercent);
+    store.setValue(QStringLiteral("GuardRatioFactor"), GuardRatioFactor);
     store.sync();
 }
 

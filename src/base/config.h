@@ -34,6 +34,13 @@ public:
     // The work table is filled with LOAD DATA LOCAL INFILE; off, or refused by the server
     // or the driver, with multi-row INSERTs.
     bool BulkUpload = true;
+    // The guard of price lists: a load is held when more of its positions than this share
+    // (%) are removed, when more prices than this share (%) change by more than half, or
+    // when the median ratio of new to old prices lies outside 1/factor..factor. 0 (1 for
+    // the factor) switches a check off.
+    int GuardRemovedPercent = 30;
+    int GuardChangedPercent = 20;
+    int GuardRatioFactor = 5;
 
     // Reads every value from the store. A missing or unreadable value (other than the
     // strings, ConvertCyrillicSymbols and Comment, which may be absent) resets every

@@ -4,10 +4,14 @@
 #include "columns/listrecord.h"
 #include "db/dbsession.h"
 #include "db/sqltext.h"
+#include "loading/loadfigures.h"
 
 namespace velmar {
 
 namespace {
+
+// The list's positions as they were before the load.
+const QString kOldPositions = QStringLiteral("velmar_old_positions");
 
 TSelCol* AddPriceColumn(TSelCols& columns, const QString& caption, const QString& mapField, const QString& tmpName,
                         const QString& tmpType, quint8 dataType, const QString& targetTable,
@@ -158,6 +162,15 @@ int TPricelistData::AddServOps()
     if (ProducerLookupActive())
         AddProducerLookupStep(producer.OemMode);
 
+    // What the list held is kept for the figures of the load, in the connection's own table
+    // (made again by a resumed load's merge, as it runs in a new transaction).
+    ServOps.Add(TServOp(TServOp::Statement, QStringLiteral("Сохранение прежних цен..."),
+                        QStringLiteral("DROP TEMPORARY TABLE IF EXISTS ") + kOldPositions));
+    ServOps.Add(TServOp(TServOp::Statement, QStringLiteral("Сохранение прежних цен..."),
+                        QStringLiteral("CREATE TEMPORARY TABLE ") + kOldPositions +
+                            QStringLiteral(" (KEY old_code_producer (code, prd_name)) SELECT code, prd_name, "
+                                           "price_prov FROM price_raw WHERE ") +
+                            GetListIdFieldName() + QStringLiteral(" = ") + listId));
     // The old positions go in batches; a price list's file is never an update file (the
     // load refuses those), so the list is always replaced as a whole.
     ServOps.Add(TServOp(TServOp::BatchedStatement, QStringLiteral("Расстановка пометок на удаление..."),
@@ -168,6 +181,56 @@ int TPricelistData::AddServOps()
         AddDiscountGroupSteps(listId);
     ServOps.Add(TServOp(TServOp::Statement, QStringLiteral("Обновление цен..."), PriceStatement(listId)));
     return int(ServOps.Count());
+}
+
+void TPricelistData::CountChanges(TDbConnection& connection, TLoadFigures& figures) const
+{
+    const QString listId = QString::number(GetListId(true));
+    const QString joined = QStringLiteral(" FROM price_raw n LEFT JOIN ") + kOldPositions +
+                           QStringLiteral(" o ON o.code = n.code AND o.prd_name = n.prd_name WHERE n.pricelist_id = ") +
+                           listId;
+    // Prices of positions kept, both above zero, and their change as a fraction.
+    const QString priced = QStringLiteral("(o.price_prov > 0 AND n.price_prov > 0)");
+    const QString change = QStringLiteral("(n.price_prov / o.price_prov - 1)");
+    QStringList sums{QStringLiteral("o.code IS NULL"),
+                     QStringLiteral("o.code IS NOT NULL AND NOT (n.price_prov <=> o.price_prov)"),
+                     QStringLiteral("o.code IS NOT NULL AND n.price_prov <=> o.price_prov"),
+                     priced,
+                     QStringLiteral("n.price_prov > o.price_prov"),
+                     QStringLiteral("n.price_prov < o.price_prov")};
+    for (const char* limit : {"0.1", "0.5", "0.9"})
+        sums << priced + QStringLiteral(" AND ABS") + change + QStringLiteral(" > ") + QLatin1String(limit);
+    // The histogram's buckets, of the changed prices.
+    for (const char* bucket : {"<= -0.9", "> -0.9 AND c <= -0.5", "> -0.5 AND c <= -0.1", "> -0.1 AND c < 0",
+                               "> 0 AND c < 0.1", ">= 0.1 AND c < 0.5", ">= 0.5 AND c < 0.9", ">= 0.9"})
+        sums << priced + QStringLiteral(" AND c ") + QLatin1String(bucket);
+    for (QString& sum : sums)
+        sum.replace(QStringLiteral(" c "), QLatin1Char(' ') + change + QLatin1Char(' '));
+    QStringList columns;
+    for (const QString& sum : sums)
+        columns << QStringLiteral("IFNULL(SUM(") + sum + QStringLiteral("), 0)");
+    TDbQuery q = connection.Query(QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + joined);
+    if (!q.Next())
+        return;
+    int i = 0;
+    for (qint64* field : {&figures.added, &figures.changed, &figures.unchanged, &figures.priced, &figures.up, &figures.down,
+                          &figures.over10, &figures.over50, &figures.over90})
+        *field = q.Text(i++).toLongLong();
+    for (qint64& bucket : figures.histogram)
+        bucket = q.Text(i++).toLongLong();
+    figures.positions = true;
+    figures.before = connection.QueryValue(QStringLiteral("SELECT COUNT(*) FROM ") + kOldPositions)
+                         .value_or(QStringLiteral("0"))
+                         .toLongLong();
+    figures.removed = figures.before - figures.changed - figures.unchanged;
+    const auto median = [&](const QString& value, const QString& where) -> std::optional<double> {
+        const std::optional<QString> m = connection.QueryValue(QStringLiteral("SELECT MEDIAN(") + value +
+                                                               QStringLiteral(") OVER ()") + joined +
+                                                               QStringLiteral(" AND ") + where + QStringLiteral(" LIMIT 1"));
+        return m && !m->isEmpty() ? std::optional(m->toDouble()) : std::nullopt;
+    };
+    figures.medianRatio = median(QStringLiteral("n.price_prov / o.price_prov"), priced);
+    figures.medianChange = median(change + QStringLiteral(" * 100"), priced + QStringLiteral(" AND n.price_prov <> o.price_prov"));
 }
 
 void TPricelistData::AddDiscountGroupSteps(const QString& listId)

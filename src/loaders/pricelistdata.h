@@ -26,6 +26,7 @@ public:
     void SaveSettings() override;
     QStringList WorkKeys() const override;
     int AddServOps() override;
+    void CountChanges(TDbConnection& connection, TLoadFigures& figures) const override;
     QString GetListTableName() const override;
     QString GetClassName() const override;
     bool ReplacesOwnPositions() const override { return true; }

@@ -303,8 +303,10 @@ bool TListData::BuildValues(const TSourceCursor& row, QStringList& values)
         const QString cell = column < 0 ? QString() : row.Value(column);
         QString value;
         if (col->SkipRowIfEmpty && QStringView(cell).trimmed().isEmpty()) {
-            if (!col->UseDefaultIfEmpty)
+            if (!col->UseDefaultIfEmpty) {
+                skippedBy_ = col;
                 return false;
+            }
             value = col->DefaultValue;
         } else {
             // A column the file lacks is reported by ReadValue; a positional one that
@@ -403,6 +405,8 @@ qint64 TListData::CountNullPrices(TDbConnection& connection) const
         QStringLiteral("SQL-запрос для получения количества позиций в загружаемом прайсе, у которых поле 'цена' == NULL"),
         QStringLiteral("Количество позиций в загружаемом прайсе, у которых поле 'цена' == NULL = "));
 }
+
+void TListData::CountChanges(TDbConnection&, TLoadFigures&) const {}
 
 double TListData::GetAveragePriceChange(TDbConnection& connection) const
 {

@@ -18,6 +18,7 @@ namespace velmar {
 class TDbConnection;
 class TListRecord;
 class TSourceCursor;
+struct TLoadFigures;
 
 // The base of every list loader. A loader stands for one list record and its data file:
 // it knows the source table and the rows to skip, owns the column set and the server
@@ -99,6 +100,8 @@ public:
     // The row's values as SQL literals, one per insert column; false when the row is to
     // be skipped.
     bool BuildValues(const TSourceCursor& row, QStringList& values);
+    // The column whose empty cell made BuildValues skip the last row it skipped.
+    const TSelCol* SkippedBy() const { return skippedBy_; }
     // The row's tuple without parentheses; empty when the row is to be skipped.
     QString BuildValuesTuple(const TSourceCursor& row);
     // For each insert column, the divisor of its numbers (empty when stored as read).
@@ -117,6 +120,9 @@ public:
     qint64 CountExistingPositions(TDbConnection& connection) const;
     qint64 CountNullPrices(TDbConnection& connection) const;
     double GetAveragePriceChange(TDbConnection& connection) const;
+    // What the merge changed, counted in the load's transaction after it (a price list's
+    // positions against those it kept before replacing them); nothing by default.
+    virtual void CountChanges(TDbConnection& connection, TLoadFigures& figures) const;
 
 protected:
     // "SQLTemplates", where each kind has its folder.
@@ -124,6 +130,7 @@ protected:
 
 private:
     static bool IsInsertColumn(const TSelCol& col);
+    const TSelCol* skippedBy_ = nullptr;
     // The producer part of the position checks: the constant's name or the work-table column.
     QString ProducerExpression(const TSelCol& producer) const;
     qint64 LoggedCount(TDbConnection& connection, const QString& sql, const QString& caption,

@@ -346,11 +346,17 @@ void TLoadJob::SaveHeaderSignatureOfTheLoad()
 
 bool TLoadJob::ConfirmSave()
 {
-    if (Config().ConfirmPriceLoad || batch_)
-        return true;
+    const QString& held = figures_.held;
     const TRunContext* automation = App().automation.get();
     const bool unattended = automation && automation->runStarted && automation->runInProgress &&
                             automation->automaticConfirmation;
+    // Nobody is there to look at a held load: it is not saved.
+    if (!held.isEmpty() && (unattended || Unattended())) {
+        held_ = true;
+        return false;
+    }
+    if (held.isEmpty() && (Config().ConfirmPriceLoad || batch_))
+        return true;
     QString text = QStringLiteral(
         "Загрузка прошла успешно.\r\n\r\nЧтобы посмотреть, что загрузилось, нажмите \"Показать\".\r\nДля сохранения "
         "результатов загрузки в базе данных нажмите \"Сохранить\".\r\nДля отмены загрузки нажмите \"Отмена\".");
@@ -361,11 +367,13 @@ bool TLoadJob::ConfirmSave()
     if (const QStringList& moves = thread_->HeaderUpdate().moves; !moves.isEmpty())
         details << HeaderMovesText(moves);
     if (confirmer_)
-        return confirmer_({text, details.join(QStringLiteral("\r\n\r\n")), unattended, kind_.table, listId_});
-    if (!details.isEmpty())
-        text += QStringLiteral("\r\n\r\n") + details.join(QStringLiteral("\r\n\r\n"));
+        return confirmer_({text, details.join(QStringLiteral("\r\n\r\n")), unattended, kind_.table, listId_, figures_});
+    details << figures_.Lines();
+    if (!held.isEmpty())
+        details << held;
+    text += QStringLiteral("\r\n\r\n") + details.join(QStringLiteral("\r\n\r\n"));
     const int answer = OperatorPrompts().MessageBox(text, AfterLoadCaption(),
-                                                    mb::OkCancel | mb::IconInformation,
+                                                    mb::OkCancel | mb::IconInformation | (held.isEmpty() ? 0 : mb::DefButton2),
                                                     unattended ? UnattendedSaveMs : 0);
     return answer == id::Ok || (unattended && answer == id::TimedOut);
 }
@@ -457,6 +465,7 @@ void TLoadJob::OnLoadFinished()
     QString first;
     QString second;
     TOutcome outcome = TOutcome::Loaded;
+    figures_ = thread_->Figures();
     const QString& threadError = thread_->ErrorText();
     if (thread_->ErrorFlag()) {
         outcome = TOutcome::Failed;
@@ -475,7 +484,7 @@ void TLoadJob::OnLoadFinished()
     } else if (cancelRequested || !ConfirmSave() || cancelled_) {
         outcome = TOutcome::Cancelled;
         rollback();
-        message_ = QStringLiteral("Загрузка отменена пользователем! \n") + threadError;
+        message_ = held_ ? figures_.held : QStringLiteral("Загрузка отменена пользователем! \n") + threadError;
         first = failureUpdate(message_);
     } else {
         try {
@@ -513,14 +522,14 @@ void TLoadJob::OnLoadFinished()
         TUploadLogEntry entry{QString::number(loader_->GetListId(true)), table,
                               loader_->FileData ? std::optional(loader_->FileData->FileName()) : std::nullopt,
                               loader_->GetTableDisplayName(), record_.Text(QStringLiteral("name"))};
-        const QStringList& moves = thread_->HeaderUpdate().moves;
+        QStringList said{message_.isEmpty() ? QStringLiteral("Загрузка завершена") : message_};
+        if (const QStringList& moves = thread_->HeaderUpdate().moves; !moves.isEmpty())
+            said << HeaderMovesText(moves);
+        said << figures_.Lines();
         if (message_.isEmpty())
-            log->LogSuccess(entry,
-                            moves.isEmpty() ? QStringLiteral("Загрузка завершена")
-                                            : QStringLiteral("Загрузка завершена. ") + HeaderMovesText(moves),
-                            int(durationMs_));
+            log->LogSuccess(entry, said.join(QLatin1Char(' ')), int(durationMs_));
         else
-            log->LogError(entry, message_, int(durationMs_));
+            log->LogError(entry, said.join(QLatin1Char(' ')), int(durationMs_));
     }
 
     upload_.reset();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "columns/listrecord.h"
+#include "loading/loadfigures.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -51,6 +52,7 @@ struct TAfterLoadQuestion {
     bool unattended = false;
     QString listTable;
     int listId = 0;
+    TLoadFigures figures;  // what the load changed; figures.held: why the guard holds it
 };
 
 // The server time of the last load start ("select NOW() + 0"), kept for the whole run.
@@ -136,6 +138,8 @@ public:
     TOutcome Outcome() const { return outcome_; }
     // The error or cancel text recorded for the load; empty after a successful one.
     const QString& Message() const { return message_; }
+    // What the load changed, counted before the save question (kept after the load ended).
+    const TLoadFigures& Figures() const { return figures_; }
     // The file was refused for a changed header and the operator asked for the mapping dialog.
     bool MappingAsked() const { return mappingAsked_; }
     // The connection to the database was found lost when the load ended.
@@ -184,6 +188,8 @@ private:
     bool cancelled_ = false;
     bool connectionLost_ = false;
     bool mappingAsked_ = false;
+    TLoadFigures figures_;
+    bool held_ = false;  // the guard held the load and nobody was there to save it
     TOutcome outcome_ = TOutcome::Running;
     QString message_;
     qint64 rows_ = -1;

@@ -351,10 +351,12 @@ void TPricelistLoadThread::Read(TSourceCursor& cursor)
     const QString loadStatement = bulkUpload ? bulk.Statement(bulkFile_) : QString();
     QStringList values;
     while (more && !Terminated()) {
-        if (rowCounter_ >= loader_->SkipRows && loader_->BuildValues(cursor, values) && !values.isEmpty()) {
-            if (bulkUpload)
+        if (rowCounter_ >= loader_->SkipRows) {
+            if (!loader_->BuildValues(cursor, values))
+                CountSkipped(loader_->SkippedBy());
+            else if (!values.isEmpty() && bulkUpload)
                 bulk.Append(values);
-            else
+            else if (!values.isEmpty())
                 batch.Append(values.join(QStringLiteral(", ")));
         }
         CancelSeen();
@@ -573,6 +575,36 @@ void TPricelistLoadThread::RunServerOperations()
         if (CancelSeen())
             return;
         Abort(QStringLiteral("Не могу корректно записать данные!\nОШИБКА: ") + MessageOf(e));
+        return;
+    }
+    if (!Terminated())
+        CountFigures();
+}
+
+void TPricelistLoadThread::CountSkipped(const TSelCol* column)
+{
+    const QString reason = QStringLiteral("пустой «%1»").arg(column ? (column->Caption.isEmpty() ? column->TmpName : column->Caption)
+                                                                   : QString());
+    for (auto& [known, rows] : figures_.skipped) {
+        if (known == reason) {
+            ++rows;
+            return;
+        }
+    }
+    figures_.skipped.push_back({reason, 1});
+}
+
+void TPricelistLoadThread::CountFigures()
+{
+    ShowStage(QStringLiteral("Подсчёт изменений..."), false);
+    try {
+        figures_.rowsInFile = rowsInFile_ >= 0 ? qMax<qint64>(0, rowsInFile_ - loader_->SkipRows) : -1;
+        figures_.rowsStored = loader_->CountLoadedPositions(*connection_);
+        loader_->CountChanges(*connection_, figures_);
+        figures_.held = HeldReason(figures_, Config());
+    } catch (const std::exception& e) {
+        // The load stands without its figures.
+        WriteAppLog(QStringLiteral("Не удалось подсчитать изменения загрузки"), MessageOf(e));
     }
 }
 

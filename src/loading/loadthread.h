@@ -1,6 +1,7 @@
 #pragma once
 
 #include "columns/headersignature.h"
+#include "loading/loadfigures.h"
 
 #include <QElapsedTimer>
 #include <QString>
@@ -18,6 +19,7 @@ class TDbConnection;
 class TInsertDataThread;
 class TInsertQueue;
 class TListData;
+class TSelCol;
 class TSessionHelper;
 class TSourceCursor;
 class TSourceReader;
@@ -63,6 +65,8 @@ public:
         QStringList moves;
     };
     const THeaderUpdate& HeaderUpdate() const { return headerUpdate_; }
+    // What the load changed, counted before the save question; the guard's verdict in it.
+    const TLoadFigures& Figures() const { return figures_; }
     // The file was refused because its header no longer matches the mapping.
     bool HeaderRefused() const { return headerRefused_; }
 
@@ -101,6 +105,9 @@ private:
     void CheckPrices();
     bool AskToContinue(const QString& message);
     void RunServerOperations();
+    // A row passed over for the column's empty cell.
+    void CountSkipped(const TSelCol* column);
+    void CountFigures();
 
     IProgressView* view_ = nullptr;
     TListData* loader_ = nullptr;
@@ -120,6 +127,7 @@ private:
     QString positionLine_;
     THeaderUpdate headerUpdate_;
     bool headerRefused_ = false;
+    TLoadFigures figures_;
     qint64 rowsInFile_ = -1;
     qint64 rowCounter_ = 0;
     qint64 total_ = 0;

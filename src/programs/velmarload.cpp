@@ -20,6 +20,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QSaveFile>
 #include <QScopeGuard>
 #include <QTextStream>
 
@@ -34,7 +35,7 @@ namespace {
 enum ExitCode { Done = 0, LoadFailed = 1, BadParameters = 2, NoConnection = 3 };
 
 const char kHelp[] =
-    "usage: velmar-load [--password-file FILE] PARAMETERS\n"
+    "usage: velmar-load [--password-file FILE] [--report FILE] PARAMETERS\n"
     "       velmar-load --help | --version\n"
     "\n"
     "Loads lists of the shop's database without a screen, as the desktop program does\n"
@@ -70,6 +71,18 @@ const char kHelp[] =
     "The password is read from the environment variable VELMAR_PASSWORD or from the first\n"
     "line of --password-file FILE (a file only its owner can read); a password given in the\n"
     "parameters is refused, since any user of the machine can read a command line.\n"
+    "\n"
+    "--report FILE writes what each list's load changed as JSON, for monitoring: an array\n"
+    "with one object per list: \"id\", \"kind\" (the list table), \"outcome\" (loaded,\n"
+    "skipped, cancelled, held, failed, refused), \"rows\" (\"file\", \"stored\"),\n"
+    "\"skipped\" (rows passed over, by reason), for a price list \"positions\" (\"new\",\n"
+    "\"changed\", \"unchanged\", \"removed\", \"before\") and \"prices\" (\"priced\", \"up\",\n"
+    "\"down\", \"share_over_10\", \"share_over_50\", \"share_over_90\" in %,\n"
+    "\"median_change_percent\", \"median_ratio\", \"histogram\": eight counts from -90 % and\n"
+    "more to +90 % and more), and \"guard\" (\"held\", \"reason\"). The same figures go to\n"
+    "stderr. A price list whose load removes too many positions, changes too many prices by\n"
+    "more than half, or has a median ratio of new to old prices that looks like other units\n"
+    "(the limits of the settings dialog) is held: not saved, status 1.\n"
     "\n"
     "The run authorizes at the profile's site, connects, resumes an interrupted load of the\n"
     "same list, loads, checks and saves. Only the same file is resumed (same size, time and\n"
@@ -139,6 +152,7 @@ std::optional<QString> ReadPasswordFile(const QString& path)
 struct TOptions {
     QStringList parameters;
     QString passwordFile;
+    QString reportFile;
     bool help = false;
     bool version = false;
 };
@@ -156,6 +170,10 @@ std::optional<TOptions> ParseOptions(const QStringList& args, QString* error)
             options.passwordFile = args[++i];
         } else if (a.startsWith(QLatin1String("--password-file="))) {
             options.passwordFile = a.mid(int(qstrlen("--password-file=")));
+        } else if (a == QLatin1String("--report") && i + 1 < args.size()) {
+            options.reportFile = args[++i];
+        } else if (a.startsWith(QLatin1String("--report="))) {
+            options.reportFile = a.mid(int(qstrlen("--report=")));
         } else if (a.startsWith(QLatin1String("--"))) {
             *error = QStringLiteral("unknown option ") + a;
             return std::nullopt;
@@ -289,8 +307,25 @@ QString ListRefusal(TDbSession& session, const TRunList& list)
     return QString();
 }
 
-// Loads one list; its summary line is printed, the exit status returned.
-int LoadList(TDbSession& session, const TRunList& list, TTerminationSignals& termination, int updateOnlyMinutes)
+// The load's outcome as the report names it.
+QString OutcomeName(const TLoadJob& job)
+{
+    switch (job.Outcome()) {
+    case TLoadJob::TOutcome::Loaded:
+        return QStringLiteral("loaded");
+    case TLoadJob::TOutcome::Skipped:
+        return QStringLiteral("skipped");
+    case TLoadJob::TOutcome::Cancelled:
+        return job.Figures().held.isEmpty() ? QStringLiteral("cancelled") : QStringLiteral("held");
+    default:
+        return QStringLiteral("failed");
+    }
+}
+
+// Loads one list; its summary line is printed, the exit status returned, its figures
+// printed to stderr and added to the report.
+int LoadList(TDbSession& session, const TRunList& list, TTerminationSignals& termination, int updateOnlyMinutes,
+             QList<QByteArray>& report)
 {
     Config().DetaliUpdateMode = App().automation->nomenclatureMode;
     const std::optional<TListKind> kind = FindListKind(list.kind);
@@ -311,6 +346,11 @@ int LoadList(TDbSession& session, const TRunList& list, TTerminationSignals& ter
     job.Execute();
     job.WaitFinished();
     QObject::disconnect(cancel);
+    const TLoadFigures& figures = job.Figures();
+    QTextStream err(stderr);
+    for (const QString& line : figures.Lines())
+        err << list.label << ": " << line << '\n';
+    report << figures.Json(list.id, kind->table, OutcomeName(job));
 
     switch (job.Outcome()) {
     case TLoadJob::TOutcome::Loaded:
@@ -441,6 +481,7 @@ int Run(const TOptions& options)
     bool stopped = false;
     QObject::connect(&termination, &TTerminationSignals::Requested, [&stopped] { stopped = true; });
     int status = Done;
+    QList<QByteArray> report;
     for (const TRunList& list : lists) {
         if (stopped) {
             status = std::max(status, Summary(list.label + QStringLiteral(": not loaded, the run was cancelled"), LoadFailed));
@@ -452,9 +493,22 @@ int Run(const TOptions& options)
         } catch (const std::exception& e) {
             refusal = QString::fromUtf8(e.what());
         }
-        const int code = refusal.isEmpty() ? LoadList(session, list, termination, automation.updateOnlyMinutes)
+        if (!refusal.isEmpty()) {
+            const std::optional<TListKind> kind = FindListKind(list.kind);
+            report << TLoadFigures().Json(list.id, kind ? kind->table : QString(), QStringLiteral("refused"));
+        }
+        const int code = refusal.isEmpty() ? LoadList(session, list, termination, automation.updateOnlyMinutes, report)
                                            : Summary(list.label + QStringLiteral(": not loaded: ") + refusal, LoadFailed);
         status = std::max(status, code);
+    }
+    if (!options.reportFile.isEmpty()) {
+        QSaveFile file(options.reportFile);
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write("[\n" + report.join(",\n") + "\n]\n") < 0 || !file.commit()) {
+            QTextStream(stderr) << "velmar-load: cannot write the report " << options.reportFile << ": "
+                                << file.errorString() << '\n';
+            status = std::max<int>(status, LoadFailed);
+        }
     }
     session.CloseSessionAtExit();
     startup.Finish();

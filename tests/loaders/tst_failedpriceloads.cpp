@@ -216,6 +216,8 @@ private Q_SLOTS:
     {
         RecordingPrompts prompts;
         SeedPrices();
+        // Every old position goes: the guard would hold the load.
+        Config().GuardRemovedPercent = 0;
         QCOMPARE(LoadPrices(), TLoadJob::TOutcome::Loaded);
         const QStringList reference = Positions();
         QCOMPARE(reference, (QStringList{u"8|OTHER|MAHLE|1.00|-"_s, u"9|A1|MAHLE|12.00|G2"_s, u"9|B1|BOSCH|13.00|G1"_s,

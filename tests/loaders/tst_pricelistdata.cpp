@@ -218,26 +218,28 @@ private Q_SLOTS:
                                        u"0 Обновление имен производителей для поиска..."_s};
         const QString merge = u"2 Обработка слияния производителей..."_s;
         const QString reset = u"1 Сброс признака новых производителей..."_s;
-        const QString remove = u"8 Расстановка пометок на удаление..."_s;
+        // The old positions are kept for the figures of the load, then removed.
+        const QStringList remove{u"0 Сохранение прежних цен..."_s, u"0 Сохранение прежних цен..."_s,
+                                 u"8 Расстановка пометок на удаление..."_s};
         const QStringList groups{u"0 Удаление групп скидок..."_s, u"0 Наполнение групп скидок..."_s,
                                  u"7 Обновление групп скидок у поставщиков..."_s};
         const QString prices = u"0 Обновление цен..."_s;
         const QString lookup = u"0 Поиск производителей по артикулу..."_s;
         QTest::newRow("file producer, all parts, groups")
-            << 0 << int(FromFile) << 0 << true << newProducers + QStringList{merge, reset, remove} + groups + QStringList{prices};
+            << 0 << int(FromFile) << 0 << true << newProducers + QStringList{merge, reset} + remove + groups + QStringList{prices};
         QTest::newRow("file producer, only known")
-            << 0 << int(FromFile) << 1 << false << QStringList{merge, reset, remove, prices};
+            << 0 << int(FromFile) << 1 << false << QStringList{merge, reset} + remove + QStringList{prices};
         QTest::newRow("file producer, only new")
-            << 0 << int(FromFile) << 2 << false << newProducers + QStringList{merge, reset, remove, prices};
-        QTest::newRow("constant") << 0 << int(Constant) << 0 << false << QStringList{reset, remove, prices};
+            << 0 << int(FromFile) << 2 << false << newProducers + QStringList{merge, reset} + remove + QStringList{prices};
+        QTest::newRow("constant") << 0 << int(Constant) << 0 << false << QStringList{reset} + remove + QStringList{prices};
         QTest::newRow("constant, groups")
-            << 0 << int(Constant) << 1 << true << QStringList{reset, remove} + groups + QStringList{prices};
+            << 0 << int(Constant) << 1 << true << QStringList{reset} + remove + groups + QStringList{prices};
         QTest::newRow("constant found by code")
-            << 0 << int(LookedUp) << 0 << false << QStringList{reset, lookup, remove, prices};
+            << 0 << int(LookedUp) << 0 << false << QStringList{reset, lookup} + remove + QStringList{prices};
         QTest::newRow("by article, constant producer")
-            << 1 << int(Constant) << 0 << false << QStringList{reset, remove, prices};
+            << 1 << int(Constant) << 0 << false << QStringList{reset} + remove + QStringList{prices};
         // The look-up belongs to mode 0 only.
-        QTest::newRow("by article, look-up set") << 1 << int(LookedUp) << 1 << false << QStringList{reset, remove, prices};
+        QTest::newRow("by article, look-up set") << 1 << int(LookedUp) << 1 << false << QStringList{reset} + remove + QStringList{prices};
     }
     void operations()
     {
@@ -263,11 +265,14 @@ private Q_SLOTS:
         QStringList sql;
         for (qsizetype i = 0; i < list.ServOps.Count(); ++i)
             sql << list.ServOps.Item(i).Sql;
-        QCOMPARE(sql.mid(1, 5),
+        QCOMPARE(sql.mid(1, 7),
                  (QStringList{u"update upload_session_9 dest                 set dest.producer =                     "
                               "             (select pr.prd_name from `detail` d                   inner join producers pr"
                               " on pr.prd_id = d.prd_id    where d.code = dest.code                           and"
                               " pr.prd_oem=\"1\"                                LIMIT 1);                     "_s,
+                              u"DROP TEMPORARY TABLE IF EXISTS velmar_old_positions"_s,
+                              u"CREATE TEMPORARY TABLE velmar_old_positions (KEY old_code_producer (code, prd_name)) "
+                              "SELECT code, prd_name, price_prov FROM price_raw WHERE pricelist_id = 5"_s,
                               u"DELETE FROM price_raw WHERE pricelist_id = 5"_s,
                               u"DELETE FROM tmptbl_prdgrp WHERE pricelist_id = 5"_s,
                               u"INSERT IGNORE INTO tmptbl_prdgrp (brand, prodgrp, pricelist_id) SELECT DISTINCT "
@@ -278,7 +283,7 @@ private Q_SLOTS:
         list.ServOps.Clear();
         list.ProducerColumn->OemMode = 0;
         list.AddServOps();
-        QCOMPARE(list.ServOps.Item(3).Sql,
+        QCOMPARE(list.ServOps.Item(5).Sql,
                  u"INSERT IGNORE INTO tmptbl_prdgrp (brand, prodgrp, pricelist_id) SELECT DISTINCT 'O''NEIL',"
                  " pft.ppg_name, 5 FROM upload_session_9 pft"_s);
     }

@@ -388,7 +388,9 @@ private Q_SLOTS:
         // The session is gone with its work table.
         QCOMPARE(sessionsAndWorkTables(), QStringLiteral("0/0"));
         QCOMPARE(FromCp1251(ReadAll(success)),
-                 QStringLiteral("Загрузка завершена|detaillist|%1|Тестовая номенклатура\r\n").arg(listId_));
+                 QStringLiteral("Загрузка завершена Строк в файле: 5, загружено во временную таблицу: 5.|detaillist|%1|"
+                                "Тестовая номенклатура\r\n")
+                     .arg(listId_));
         QVERIFY(!QFile::exists(failure));
         QCOMPARE(log_->stages.first(), QStringLiteral("Инициализация..."));
         QCOMPARE(log_->stages.mid(1, 5), (QStringList{QStringLiteral("Открытие файла прайс-листа..."),

@@ -11,6 +11,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSettings>
@@ -1015,6 +1018,13 @@ private Q_SLOTS:
         shop_->check.Execute(QStringLiteral("INSERT INTO price_raw (pricelist_id, code, prd_name) VALUES (%1, 'OLD', 'ORVAN')")
                                  .arg(first));
         QVERIFY(QFile::remove(files_->filePath(QStringLiteral("second.csv"))));
+        // The first list loses its one old position: the guard is switched off for that.
+        const QString store = home_.filePath(QStringLiteral("config"));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, store);
+        TConfig settings;
+        settings.GuardRemovedPercent = 0;
+        settings.Save();
+        const auto removeSettings = qScopeGuard([&] { QDir(store).removeRecursively(); });
         const TResult r = Run(QStringLiteral("pricelist_id_1=%1,pricelist_id_2=%2,pricelist_id=%3,connection=Test,login=%4")
                                   .arg(first)
                                   .arg(second)
@@ -1185,6 +1195,106 @@ private Q_SLOTS:
             r = Run(run);
             QVERIFY2(r.exitCode == 0 && !(r.out + r.err).contains(QStringLiteral("последовала")), qPrintable(r.out + r.err));
             QCOMPARE(stored(), prices);
+        }
+    }
+
+    // A price list of ten positions loaded, then month two's file: every load reports what
+    // it changed (stderr and --report), and the guard holds a file that looks wrong: not
+    // saved, status 1. The first load, with nothing before it, is never held.
+    void figuresAndTheGuard_data()
+    {
+        QTest::addColumn<QString>("rows");      // month two; %1 is the row number, %2 its price
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<QString>("positions");  // new/changed/unchanged/removed/before
+        QTest::addColumn<QString>("prices");     // up/down/share over 10 %/median ratio/histogram
+        QTest::addColumn<QString>("reason");     // of the guard
+        QTest::newRow("(a) the same file") << QStringLiteral("same") << QStringLiteral("loaded")
+                                           << QStringLiteral("0/0/10/0/10") << QStringLiteral("0/0/0/1/0,0,0,0,0,0,0,0")
+                                           << QString();
+        QTest::newRow("(b) prices times 100")
+            << QStringLiteral("x100") << QStringLiteral("held") << QStringLiteral("0/10/0/0/10")
+            << QStringLiteral("10/0/100/100/0,0,0,0,0,0,0,10") << QStringLiteral("медиана отношения новой цены к прежней 100,000");
+        QTest::newRow("(c) the file cut to 60 %")
+            << QStringLiteral("cut") << QStringLiteral("held") << QStringLiteral("0/0/6/4/10")
+            << QStringLiteral("0/0/0/1/0,0,0,0,0,0,0,0") << QStringLiteral("удалено 40,0 % позиций прайс-листа");
+        QTest::newRow("(d) one price in ten up by a fifth, one position new")
+            << QStringLiteral("fifth") << QStringLiteral("loaded") << QStringLiteral("1/1/9/0/10")
+            << QStringLiteral("1/0/10/1/0,0,0,0,0,1,0,0") << QString();
+    }
+    void figuresAndTheGuard()
+    {
+        QFETCH(QString, rows);
+        QFETCH(QString, outcome);
+        QFETCH(QString, positions);
+        QFETCH(QString, prices);
+        QFETCH(QString, reason);
+        const auto file = [](const QString& change) {
+            QString text;
+            for (int i = 1; i <= 10; ++i) {
+                double price = i * 100;
+                if (change == QLatin1String("x100"))
+                    price *= 100;
+                else if (change == QLatin1String("cut") && i > 6)
+                    break;
+                else if (change == QLatin1String("fifth") && i == 3)
+                    price *= 1.2;
+                text += QStringLiteral("P%1;ORVAN;%2;;\r\n").arg(i, 2, 10, QLatin1Char('0')).arg(price);
+            }
+            if (change == QLatin1String("fifth"))
+                text += QStringLiteral("N01;ORVAN;5;;\r\n");
+            return text;
+        };
+        const int list = RegisterPrices(QStringLiteral("guarded.csv"), file(QString()));
+        const QString report = temp_->filePath(QStringLiteral("report.json"));
+        const QString run = QStringLiteral("pricelist_id=%1,connection=Test,login=%2").arg(list).arg(SiteUser);
+        TResult r = Run({QStringLiteral("--report"), report, run}, Environment());
+        QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("Позиций: новых 10, изменённых 0, без изменений 0, удалено 0 (было 0).")),
+                 qPrintable(r.err));
+        const QString monthOne = shop_->value(QStringLiteral("SELECT GROUP_CONCAT(CONCAT(code, '=', price_prov) ORDER BY code) "
+                                                             "FROM price_raw"));
+
+        WriteSupplierFile(QStringLiteral("guarded.csv"),
+                          Cp1251(QStringLiteral("Код;Производитель;Цена;Группа;Артикул\r\n") + file(rows)));
+        r = Run({QStringLiteral("--report"), report, run}, Environment());
+        const bool held = outcome == QLatin1String("held");
+        QVERIFY2(r.exitCode == (held ? 1 : 0), qPrintable(r.out + r.err));
+        QFile json(report);
+        QVERIFY(json.open(QIODevice::ReadOnly));
+        const QJsonArray lists = QJsonDocument::fromJson(json.readAll()).array();
+        QCOMPARE(lists.size(), 1);
+        const QJsonObject figures = lists[0].toObject();
+        QCOMPARE(figures[u"id"].toInt(), list);
+        QCOMPARE(figures[u"kind"].toString(), QStringLiteral("pricelist"));
+        QCOMPARE(figures[u"outcome"].toString(), outcome);
+        const QJsonObject p = figures[u"positions"].toObject();
+        QCOMPARE(QStringLiteral("%1/%2/%3/%4/%5")
+                     .arg(p[u"new"].toInteger())
+                     .arg(p[u"changed"].toInteger())
+                     .arg(p[u"unchanged"].toInteger())
+                     .arg(p[u"removed"].toInteger())
+                     .arg(p[u"before"].toInteger()),
+                 positions);
+        const QJsonObject c = figures[u"prices"].toObject();
+        QStringList buckets;
+        for (const QJsonValue& n : c[u"histogram"].toArray())
+            buckets << QString::number(n.toInteger());
+        QCOMPARE(QStringLiteral("%1/%2/%3/%4/%5")
+                     .arg(c[u"up"].toInteger())
+                     .arg(c[u"down"].toInteger())
+                     .arg(c[u"share_over_10"].toDouble())
+                     .arg(c[u"median_ratio"].toDouble())
+                     .arg(buckets.join(QLatin1Char(','))),
+                 prices);
+        const QJsonObject guard = figures[u"guard"].toObject();
+        QCOMPARE(guard[u"held"].toBool(), held);
+        QVERIFY2(guard[u"reason"].toString().contains(reason), qPrintable(guard[u"reason"].toString()));
+        QCOMPARE(figures[u"rows"].toObject()[u"file"].toInteger(), rows == QLatin1String("cut") ? 6 : rows == QLatin1String("fifth") ? 11 : 10);
+        if (held) {
+            // Nothing of month two is stored; the summary and stderr say why.
+            QCOMPARE(shop_->value(QStringLiteral("SELECT GROUP_CONCAT(CONCAT(code, '=', price_prov) ORDER BY code) FROM price_raw")),
+                     monthOne);
+            QVERIFY2(r.out.contains(QStringLiteral(": cancelled: Загрузка задержана: ")), qPrintable(r.out));
         }
     }
 
@@ -1389,7 +1499,8 @@ private Q_SLOTS:
         QFETCH(QString, stage);
         const int rows = 60000;
         const QByteArray before = prices ? PriceRows(rows, QStringLiteral("12,50")) : GeneratedRows(rows, QStringLiteral("A"));
-        const QByteArray after = prices ? PriceRows(rows, QStringLiteral("99,00")) : GeneratedRows(rows, QStringLiteral("B"));
+        // Another price, not far enough from the first for the guard to hold the load.
+        const QByteArray after = prices ? PriceRows(rows, QStringLiteral("13,00")) : GeneratedRows(rows, QStringLiteral("B"));
         const QString name = prices ? QStringLiteral("prices.csv") : QStringLiteral("parts.csv");
         Shop reference;
         WriteProfiles({{QStringLiteral("Test"), shop_.get()}, {QStringLiteral("Reference"), &reference}});

@@ -4,6 +4,7 @@
 #include "base/config.h"
 #include "base/runcontext.h"
 #include "loading/loadjob.h"
+#include "widgets/pricehistogram.h"
 #include "widgets/windowplacement.h"
 
 #include <QApplication>
@@ -52,6 +53,19 @@ TAfterLoadDlg::TAfterLoadDlg(const TAfterLoadQuestion& question, QWidget* parent
                             this);
     positions_->setObjectName(QStringLiteral("lblPositions"));
     positions_->setVisible(!question.positions.isEmpty());
+    const TLoadFigures& figures = question.figures;
+    auto* lines = new QLabel(figures.Lines().join(QLatin1Char('\n')), this);
+    lines->setObjectName(QStringLiteral("lblFigures"));
+    lines->setWordWrap(true);
+    lines->setVisible(!figures.Lines().isEmpty());
+    auto* held = new QLabel(figures.held, this);
+    held->setObjectName(QStringLiteral("lblHeld"));
+    held->setWordWrap(true);
+    held->setStyleSheet(QStringLiteral("color: #C00000; font-weight: bold;"));
+    held->setVisible(!figures.held.isEmpty());
+    auto* histogram = new TPriceHistogram(this);
+    histogram->SetBuckets(TLoadFigures::HistogramCaptions(), figures.histogram, figures.unchanged);
+    histogram->setVisible(figures.positions && figures.changed + figures.unchanged > 0);
 
     showBtn_ = new QPushButton(QStringLiteral("Показать... (F3)"), this);
     showBtn_->setObjectName(QStringLiteral("ShowBtn"));
@@ -59,10 +73,14 @@ TAfterLoadDlg::TAfterLoadDlg(const TAfterLoadQuestion& question, QWidget* parent
     showBtn_->setEnabled(static_cast<bool>(Viewer()));
     saveBtn_ = new QPushButton(QStringLiteral("Сохранить (F2)"), this);
     saveBtn_->setObjectName(QStringLiteral("SaveBtn"));
-    saveBtn_->setDefault(true);
     auto* cancelBtn = new QPushButton(QStringLiteral("Отмена"), this);
     cancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    cancelBtn->setAutoDefault(false);
+    // A held load is cancelled unless the operator decides to save it.
+    defaultBtn_ = figures.held.isEmpty() ? saveBtn_ : cancelBtn;
+    for (QPushButton* button : {saveBtn_, cancelBtn}) {
+        button->setAutoDefault(false);
+        button->setDefault(button == defaultBtn_);
+    }
     always_ = new QCheckBox(QStringLiteral("Всегда сохранять и не показывать это окно"), this);
     always_->setObjectName(QStringLiteral("cbAlways"));
     always_->setChecked(Config().ConfirmPriceLoad);
@@ -81,6 +99,9 @@ TAfterLoadDlg::TAfterLoadDlg(const TAfterLoadQuestion& question, QWidget* parent
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(text);
     layout->addWidget(positions_);
+    layout->addWidget(lines);
+    layout->addWidget(histogram);
+    layout->addWidget(held);
     layout->addSpacing(8);
     layout->addLayout(buttons);
     layout->addWidget(always_);
@@ -109,7 +130,7 @@ void TAfterLoadDlg::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     CentreOnScreen(this);
-    saveBtn_->setFocus();
+    defaultBtn_->setFocus();
     if (AnswersItself()) {
         autoOk_.start();
         return;

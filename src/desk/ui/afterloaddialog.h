@@ -40,6 +40,7 @@ private:
     QLabel* positions_;
     QPushButton* showBtn_;
     QPushButton* saveBtn_;
+    QPushButton* defaultBtn_;
     QCheckBox* always_;
     QTimer autoOk_;
     QTimer flash_;

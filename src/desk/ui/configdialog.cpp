@@ -104,6 +104,24 @@ TfrmConfig::TfrmConfig(QWidget* parent) : QDialog(parent)
     showPricePosCountDiff_->setToolTip(
         QStringLiteral("Включить вычисление и отображение изменения количества позиций прайса при загрузке"));
 
+    // A price list's load that looks wrong is held before it is saved.
+    auto* guardBox = Named(new QGroupBox(QStringLiteral("Задерживать загрузку прайс-листа")), "guardGroup");
+    auto* guardLayout = new QGridLayout(guardBox);
+    guardRemoved_ = NewSpin(100, "guardRemovedEdit");
+    guardChanged_ = NewSpin(100, "guardChangedEdit");
+    guardRatio_ = NewSpin(1000, "guardRatioEdit");
+    const std::pair<QString, QSpinBox*> guards[] = {
+        {QStringLiteral("если удалено позиций больше, %"), guardRemoved_},
+        {QStringLiteral("если цена изменилась больше\nчем на 50 % у позиций, %"), guardChanged_},
+        {QStringLiteral("если медиана отношения цен\nбольше N или меньше 1/N, N ="), guardRatio_},
+    };
+    for (int row = 0; row < 3; ++row) {
+        guardLayout->addWidget(new QLabel(guards[row].first), row, 0);
+        guardLayout->addWidget(guards[row].second, row, 1);
+    }
+    guardLayout->addWidget(NewLabel(QStringLiteral("(0 — не проверять)"), "guardNoteLabel"), 3, 0, 1, 2);
+    guardLayout->setRowStretch(4, 1);
+
     auto* textBox = Named(new QGroupBox(QStringLiteral("Обработка текстовых данных")), "textProcessingGroup");
     auto* textLayout = new QVBoxLayout(textBox);
     autoConvertNationalSymbols_ = NewCheck(QStringLiteral("Конвертировать символы национальных алфавитов"),
@@ -156,7 +174,10 @@ TfrmConfig::TfrmConfig(QWidget* parent) : QDialog(parent)
     percentRow->addWidget(priceIncorrectDataMaxPercentNote_, 1, 0);
     percentRow->addWidget(priceIncorrectDataMaxPercent_, 0, 1, 2, 1);
     layout->addWidget(showPricePosCountDiff_);
-    layout->addWidget(textBox);
+    auto* boxes = new QHBoxLayout;
+    boxes->addWidget(textBox);
+    boxes->addWidget(guardBox);
+    layout->addLayout(boxes);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
@@ -203,6 +224,9 @@ void TfrmConfig::readConfig()
     priceDataDiffThres_->setValue(c.PriceDataDiffThres);
     checkPriceIncorrectData_->setChecked(c.CheckPriceIncorrectData);
     priceIncorrectDataMaxPercent_->setValue(c.PriceIncorrectDataMaxPercent);
+    guardRemoved_->setValue(c.GuardRemovedPercent);
+    guardChanged_->setValue(c.GuardChangedPercent);
+    guardRatio_->setValue(c.GuardRatioFactor);
     showPricePosCountDiff_->setChecked(c.ShowPricePosCountDiff);
     autoConvertNationalSymbols_->setChecked(c.AutoConvertNationalSymbols);
     deleteUnprintableSymbols_->setChecked(c.DeleteUnprintableSymbols);
@@ -228,6 +252,11 @@ void TfrmConfig::writeConfig()
     c.CheckPriceIncorrectData = checkPriceIncorrectData_->isChecked();
     priceIncorrectDataMaxPercent_->interpretText();
     c.PriceIncorrectDataMaxPercent = priceIncorrectDataMaxPercent_->value();
+    for (QSpinBox* spin : {guardRemoved_, guardChanged_, guardRatio_})
+        spin->interpretText();
+    c.GuardRemovedPercent = guardRemoved_->value();
+    c.GuardChangedPercent = guardChanged_->value();
+    c.GuardRatioFactor = guardRatio_->value();
     c.ShowPricePosCountDiff = showPricePosCountDiff_->isChecked();
     c.AutoConvertNationalSymbols = autoConvertNationalSymbols_->isChecked();
     c.DeleteUnprintableSymbols = deleteUnprintableSymbols_->isChecked();

@@ -43,6 +43,9 @@ private:
     QLabel* priceDataDiffThresNote_ = nullptr;
     QCheckBox* checkPriceIncorrectData_ = nullptr;
     QSpinBox* priceIncorrectDataMaxPercent_ = nullptr;
+    QSpinBox* guardRemoved_ = nullptr;
+    QSpinBox* guardChanged_ = nullptr;
+    QSpinBox* guardRatio_ = nullptr;
     QLabel* priceIncorrectDataMaxPercentLabel_ = nullptr;
     QLabel* priceIncorrectDataMaxPercentNote_ = nullptr;
     QCheckBox* showPricePosCountDiff_ = nullptr;

@@ -12,6 +12,7 @@
 #include "widgets/commandset.h"
 #include "widgets/datasetmodel.h"
 #include "desktest.h"
+#include "modal.h"
 #include "sessionprompts.h"
 #include "settingsstore.h"
 #include "testdatabase.h"
@@ -19,6 +20,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -290,6 +292,48 @@ private Q_SLOTS:
         QCOMPARE(value(QStringLiteral("SELECT refresh_date IS NOT NULL FROM detaillist")), parts ? QStringLiteral("1") : QStringLiteral("0"));
         // The check box was stored as it stood.
         QVERIFY(!Config().ConfirmPriceLoad);
+    }
+
+    // A price list whose prices came a hundred times higher: the after-load dialog shows the
+    // figures, the price changes and the guard's reason, and Enter cancels the load.
+    void heldLoadDefaultsToCancel()
+    {
+        const QString path = WriteFile(QStringLiteral("prices.csv"),
+                                       QStringLiteral("CODE;BRAND;PRICE\r\nOC90;KNECHT;1000\r\nW712;MANN;2000\r\n"));
+        // Known producers: the load asks nothing about them.
+        check_.Execute(QStringLiteral("INSERT IGNORE INTO producers (prd_name) VALUES ('KNECHT'), ('MANN')"));
+        check_.Execute(QStringLiteral("UPDATE producers SET isnew = 0"));
+        check_.Execute(QStringLiteral("INSERT INTO producer_names (prd_id, name) SELECT prd_id, prd_name FROM producers "
+                                      "WHERE prd_name IN ('KNECHT', 'MANN')"));
+        const int file = insert(QStringLiteral("INSERT INTO datafile (filename) VALUES (%1)").arg(SqlQuote(path)));
+        const int list = insert(QStringLiteral("INSERT INTO pricelist (datafile_id, name, tablename, col_detail_code, "
+                                               "col_producer, col_price_prov) VALUES (%1, 'Прайс', 'prices.csv', 'CODE', "
+                                               "'BRAND', 'PRICE')")
+                                    .arg(file));
+        check_.Execute(QStringLiteral("INSERT INTO price_raw (pricelist_id, code, prd_name, price_prov) VALUES "
+                                      "(%1, 'OC90', 'KNECHT', 10), (%1, 'W712', 'MANN', 20)")
+                           .arg(list));
+        auto form = OpenForm();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QVERIFY(form->SelectList(QStringLiteral("pricelist"), list));
+        bool asked = false;
+        auto watch = test::WhenShown<TAfterLoadDlg>([&](TAfterLoadDlg* dialog) {
+            asked = true;
+            const auto* held = dialog->findChild<QLabel*>(QStringLiteral("lblHeld"));
+            QVERIFY(held->isVisible());
+            QVERIFY2(held->text().startsWith(QStringLiteral("Загрузка задержана: ")), qPrintable(held->text()));
+            QVERIFY(dialog->findChild<QLabel*>(QStringLiteral("lblFigures"))
+                        ->text()
+                        .contains(QStringLiteral("Позиций: новых 0, изменённых 2, без изменений 0, удалено 0 (было 2).")));
+            QVERIFY(dialog->findChild<QWidget*>(QStringLiteral("PriceHistogram"))->isVisible());
+            QVERIFY(dialog->findChild<QPushButton*>(QStringLiteral("CancelBtn"))->isDefault());
+            QTest::keyClick(dialog, Qt::Key_Return);
+        });
+        form->cmPriceLoadExecute();
+        QVERIFY2(asked, qPrintable(BoxTexts().join(u'|')));
+        QCOMPARE(value(QStringLiteral("SELECT GROUP_CONCAT(price_prov ORDER BY code) FROM price_raw")),
+                 QStringLiteral("10.00,20.00"));
     }
 
     // At the first activation: a session tried once is resumed when the question goes

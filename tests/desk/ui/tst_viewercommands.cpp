@@ -123,7 +123,7 @@ private Q_SLOTS:
             shown = d->windowTitle() + u'|' + QString::number(d->Rows()->RowCount());
             d->reject();
         });
-        TAfterLoadDlg dialog({u"Загрузка прошла успешно."_s, QString(), false, table, id}, form.get());
+        TAfterLoadDlg dialog({u"Загрузка прошла успешно."_s, QString(), false, table, id, {}}, form.get());
         QPushButton* show = dialog.findChild<QPushButton*>(u"ShowBtn"_s);
         QVERIFY(show->isEnabled());
         show->click();
