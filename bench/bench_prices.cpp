@@ -1,7 +1,8 @@
 // A price list loaded through the engine as velmar-load runs it (load job, load thread,
 // inserter, merge) into the private server, against what the server does with the rows:
 //   upload  seconds of reading, cleaning and inserting into the work table;
-//   merge   seconds of the server operations and the commit;
+//   merge   seconds of the server operations and the commit (of them: the delete of the
+//           old positions, and keeping the old prices and counting what changed);
 //   total   from the start of the job to its end;
 //   (a) LOAD DATA LOCAL INFILE of the rows into an identical work table (mariadb client);
 //   (b) one INSERT ... SELECT of that work table into price_raw;
@@ -157,6 +158,7 @@ struct TEngineTimes {
     double mergeSeconds = 0;
     double totalSeconds = 0;
     double deleteSeconds = 0;  // of the merge: the delete of the old positions
+    double reportSeconds = 0;  // of the merge: the old prices kept and the changes counted
     double peakMb = 0;
     QString inserter;  // the inserter's own account: writing, and waiting for file rows
 };
@@ -195,6 +197,10 @@ TEngineTimes LoadThroughEngine(TShop& shop, int rows)
     figures.inserter = LastLogDetail(QStringLiteral("Вставка во временную таблицу"));
     figures.deleteSeconds = double(times.starts.value(QStringLiteral("Удаление групп скидок...")) -
                                    times.starts.value(QStringLiteral("Расстановка пометок на удаление..."))) /
+                            1e9;
+    const auto stage = [&](const char* caption) { return times.starts.value(QString::fromUtf8(caption)); };
+    figures.reportSeconds = double(stage("Расстановка пометок на удаление...") - stage("Сохранение прежних цен...") +
+                                   end - stage("Подсчёт изменений...")) /
                             1e9;
     return figures;
 }
@@ -235,7 +241,9 @@ void Print(const char* name, const TEngineTimes& f, int rows)
 {
     Out() << "engine " << name << ": upload " << f.uploadSeconds << " s = " << qRound(rows / f.uploadSeconds)
           << " rows/s (inserter: " << f.inserter << "); merge " << f.mergeSeconds
-          << " s (delete of the old positions " << f.deleteSeconds << " s); total " << f.totalSeconds
+          << " s (delete of the old positions " << f.deleteSeconds << " s; what the load changed, kept and counted "
+          << f.reportSeconds << " s = " << qRound(f.reportSeconds * 100 / f.totalSeconds) << " % of the total); total "
+          << f.totalSeconds
           << " s; peak RSS " << f.peakMb << " MB" << Qt::endl;
 }
 

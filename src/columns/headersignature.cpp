@@ -183,26 +183,16 @@ QString HeaderMovesText(const QStringList& moves)
            QLatin1Char('.');
 }
 
-namespace {
-
-QString ListCondition(const QString& listTable, int listId)
-{
-    return QStringLiteral(" WHERE list_table = ") + SqlQuote(listTable) + QStringLiteral(" AND list_id = ") +
-           QString::number(listId);
-}
-
-}  // namespace
-
 bool HeaderComparedFor(TDbConnection& connection, const QString& listTable, int listId)
 {
     return connection.QueryValue(QStringLiteral("SELECT COUNT(*) FROM list_header_unchecked") +
-                                 ListCondition(listTable, listId))
+                                 ListRowsCondition(listTable, listId))
                .value_or(QStringLiteral("0")) == QLatin1String("0");
 }
 
 void SetHeaderCompared(TDbConnection& connection, const QString& listTable, int listId, bool compared)
 {
-    connection.Execute(QStringLiteral("DELETE FROM list_header_unchecked") + ListCondition(listTable, listId));
+    connection.Execute(QStringLiteral("DELETE FROM list_header_unchecked") + ListRowsCondition(listTable, listId));
     if (!compared)
         connection.Execute(QStringLiteral("INSERT INTO list_header_unchecked (list_table, list_id) VALUES (") +
                            SqlQuote(listTable) + QStringLiteral(", ") + QString::number(listId) + QStringLiteral(")"));
@@ -213,7 +203,7 @@ THeaderSignature LoadHeaderSignature(TDbConnection& connection, const QString& l
     THeaderSignature signature;
     for (TDbQuery q = connection.Query(QStringLiteral("SELECT field, file_column, header_text, header_row FROM "
                                                       "list_header_signature") +
-                                       ListCondition(listTable, listId) + QStringLiteral(" ORDER BY field"));
+                                       ListRowsCondition(listTable, listId) + QStringLiteral(" ORDER BY field"));
          q.Next();) {
         signature.headerRow = q.Text(3).toInt();
         signature.marks.push_back({q.Text(0), q.Text(1), q.Text(2)});
@@ -225,7 +215,7 @@ void SaveHeaderSignature(TDbConnection& connection, const QString& listTable, in
                          const THeaderSignature& signature)
 {
     const QString list = SqlQuote(listTable) + QStringLiteral(", ") + QString::number(listId);
-    connection.Execute(QStringLiteral("DELETE FROM list_header_signature") + ListCondition(listTable, listId));
+    connection.Execute(QStringLiteral("DELETE FROM list_header_signature") + ListRowsCondition(listTable, listId));
     if (signature.IsEmpty())
         return;
     QStringList rows;

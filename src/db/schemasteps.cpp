@@ -33,14 +33,25 @@ void AddHeaderTables(TDbConnection& connection)
                                           "DEFAULT CHARSET=cp1251"));
 }
 
+// A price list's own limits of the load guard.
+void AddGuardTable(TDbConnection& connection)
+{
+    if (!TableExists(connection, "list_guard"))
+        connection.Execute(QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS list_guard (list_table VARCHAR(32) NOT NULL, list_id INT NOT NULL, "
+            "removed_percent INT NULL DEFAULT NULL, changed_percent INT NULL DEFAULT NULL, ratio_factor INT NULL "
+            "DEFAULT NULL, PRIMARY KEY (list_table, list_id)) ENGINE=InnoDB DEFAULT CHARSET=cp1251"));
+}
+
 }  // namespace
 
 void BringSchemaUpToDate(TDbConnection& connection)
 {
     // An account without the right to create tables still works: its loads go on without
-    // comparing headers and log why.
+    // comparing headers or a list's own guard limits, and log why.
     try {
         AddHeaderTables(connection);
+        AddGuardTable(connection);
     } catch (const TError& e) {
         WriteAppLog(QStringLiteral("Не удалось обновить структуру базы данных"), e.Message());
     }

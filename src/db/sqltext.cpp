@@ -45,4 +45,10 @@ QString SqlIdentifier(QStringView name)
     return QLatin1Char('`') + out + QLatin1Char('`');
 }
 
+QString ListRowsCondition(const QString& listTable, int listId)
+{
+    return QStringLiteral(" WHERE list_table = ") + SqlQuote(listTable) + QStringLiteral(" AND list_id = ") +
+           QString::number(listId);
+}
+
 }  // namespace velmar

@@ -12,4 +12,8 @@ QString SqlQuote(QStringView value);
 // A backtick-quoted identifier for names that come from the code or the database itself.
 QString SqlIdentifier(QStringView name);
 
+// " WHERE list_table = '...' AND list_id = N": one list's rows in the tables that keep
+// something of every kind of list (its file's header, its guard limits).
+QString ListRowsCondition(const QString& listTable, int listId);
+
 }  // namespace velmar

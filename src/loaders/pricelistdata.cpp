@@ -223,14 +223,40 @@ void TPricelistData::CountChanges(TDbConnection& connection, TLoadFigures& figur
                          .value_or(QStringLiteral("0"))
                          .toLongLong();
     figures.removed = figures.before - figures.changed - figures.unchanged;
-    const auto median = [&](const QString& value, const QString& where) -> std::optional<double> {
-        const std::optional<QString> m = connection.QueryValue(QStringLiteral("SELECT MEDIAN(") + value +
-                                                               QStringLiteral(") OVER ()") + joined +
-                                                               QStringLiteral(" AND ") + where + QStringLiteral(" LIMIT 1"));
-        return m && !m->isEmpty() ? std::optional(m->toDouble()) : std::nullopt;
+    // The medians without sorting every position: the unchanged prices are a block of
+    // ratio 1 between the falls and the rises, so only those two are ever sorted.
+    const QString fell = priced + QStringLiteral(" AND n.price_prov < o.price_prov");
+    const QString rose = priced + QStringLiteral(" AND n.price_prov > o.price_prov");
+    const auto countOf = [&](const QString& where) {
+        return connection.QueryValue(QStringLiteral("SELECT COUNT(*)") + joined + QStringLiteral(" AND ") + where)
+            .value_or(QStringLiteral("0"))
+            .toLongLong();
     };
-    figures.medianRatio = median(QStringLiteral("n.price_prov / o.price_prov"), priced);
-    figures.medianChange = median(change + QStringLiteral(" * 100"), priced + QStringLiteral(" AND n.price_prov <> o.price_prov"));
+    const qint64 falls = countOf(fell);
+    const qint64 rises = countOf(rose);
+    const auto ratioAt = [&](qint64 k, bool withSame) {
+        QString where = fell;
+        if (k >= falls) {
+            k -= falls;
+            if (withSame && k < figures.priced - falls - rises)
+                return 1.0;
+            k -= withSame ? figures.priced - falls - rises : 0;
+            where = rose;
+        }
+        return connection
+            .QueryValue(QStringLiteral("SELECT n.price_prov / o.price_prov") + joined + QStringLiteral(" AND ") + where +
+                        QStringLiteral(" ORDER BY 1 LIMIT ") + QString::number(k) + QStringLiteral(", 1"))
+            .value_or(QStringLiteral("0"))
+            .toDouble();
+    };
+    const auto median = [&](qint64 n, bool withSame) -> std::optional<double> {
+        if (n <= 0)
+            return std::nullopt;
+        return (ratioAt((n - 1) / 2, withSame) + ratioAt(n / 2, withSame)) / 2;
+    };
+    figures.medianRatio = median(figures.priced, true);
+    if (const std::optional<double> m = median(falls + rises, false))
+        figures.medianChange = (*m - 1) * 100;
 }
 
 void TPricelistData::AddDiscountGroupSteps(const QString& listId)

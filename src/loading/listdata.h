@@ -1,8 +1,8 @@
 #pragma once
 
 #include "columns/headersignature.h"
-
 #include "columns/selcols.h"
+#include "loading/loadfigures.h"
 #include "loading/servops.h"
 #include "sources/filedata.h"
 
@@ -18,7 +18,6 @@ namespace velmar {
 class TDbConnection;
 class TListRecord;
 class TSourceCursor;
-struct TLoadFigures;
 
 // The base of every list loader. A loader stands for one list record and its data file:
 // it knows the source table and the rows to skip, owns the column set and the server
@@ -97,6 +96,8 @@ public:
     // Whether the loads compare the file's header, as the mapping dialog set it; none when
     // the dialog was not shown.
     std::optional<bool> HeaderCompared;
+    // The guard limits chosen in the mapping dialog, stored with the list; none: untouched.
+    std::optional<TListGuard> Guard;
     // The row's values as SQL literals, one per insert column; false when the row is to
     // be skipped.
     bool BuildValues(const TSourceCursor& row, QStringList& values);

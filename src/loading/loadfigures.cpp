@@ -1,6 +1,8 @@
 #include "loading/loadfigures.h"
 
 #include "base/config.h"
+#include "db/dbconnection.h"
+#include "db/sqltext.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -110,22 +112,56 @@ QByteArray TLoadFigures::Json(int listId, const QString& kind, const QString& ou
     return QJsonDocument(list).toJson(QJsonDocument::Compact);
 }
 
-QString HeldReason(const TLoadFigures& figures, const TConfig& config)
+TGuardLimits TListGuard::Over(const TConfig& config) const
+{
+    return {removedPercent.value_or(config.GuardRemovedPercent), changedPercent.value_or(config.GuardChangedPercent),
+            ratioFactor.value_or(config.GuardRatioFactor)};
+}
+
+TListGuard LoadListGuard(TDbConnection& connection, const QString& listTable, int listId)
+{
+    TListGuard guard;
+    TDbQuery q = connection.Query(QStringLiteral("SELECT removed_percent, changed_percent, ratio_factor FROM list_guard") +
+                                  ListRowsCondition(listTable, listId));
+    if (!q.Next())
+        return guard;
+    std::optional<int>* fields[] = {&guard.removedPercent, &guard.changedPercent, &guard.ratioFactor};
+    for (int i = 0; i < 3; ++i) {
+        if (!q.IsNull(i))
+            *fields[i] = int(q.Int(i));
+    }
+    return guard;
+}
+
+void SaveListGuard(TDbConnection& connection, const QString& listTable, int listId, const TListGuard& guard)
+{
+    connection.Execute(QStringLiteral("DELETE FROM list_guard") + ListRowsCondition(listTable, listId));
+    if (!guard.removedPercent && !guard.changedPercent && !guard.ratioFactor)
+        return;
+    const auto value = [](const std::optional<int>& v) { return v ? QString::number(*v) : QStringLiteral("NULL"); };
+    connection.Execute(QStringLiteral("INSERT INTO list_guard (list_table, list_id, removed_percent, changed_percent, "
+                                      "ratio_factor) VALUES (") +
+                       SqlQuote(listTable) + QStringLiteral(", ") + QString::number(listId) + QStringLiteral(", ") +
+                       value(guard.removedPercent) + QStringLiteral(", ") + value(guard.changedPercent) +
+                       QStringLiteral(", ") + value(guard.ratioFactor) + QStringLiteral(")"));
+}
+
+QString HeldReason(const TLoadFigures& figures, const TGuardLimits& limits)
 {
     if (!figures.positions || figures.before <= 0)
         return QString();
     QStringList reasons;
     const double removed = Share(figures.removed, figures.before);
-    if (config.GuardRemovedPercent > 0 && removed > config.GuardRemovedPercent)
+    if (limits.removedPercent > 0 && removed > limits.removedPercent)
         reasons << QStringLiteral("удалено %1 позиций прайс-листа (порог %2 %)")
                        .arg(Percent(removed))
-                       .arg(config.GuardRemovedPercent);
+                       .arg(limits.removedPercent);
     const double jumped = Share(figures.over50, figures.priced);
-    if (config.GuardChangedPercent > 0 && jumped > config.GuardChangedPercent)
+    if (limits.changedPercent > 0 && jumped > limits.changedPercent)
         reasons << QStringLiteral("у %1 позиций цена изменилась больше чем на 50 % (порог %2 %)")
                        .arg(Percent(jumped))
-                       .arg(config.GuardChangedPercent);
-    const int factor = config.GuardRatioFactor;
+                       .arg(limits.changedPercent);
+    const int factor = limits.ratioFactor;
     if (factor > 1 && figures.medianRatio && (*figures.medianRatio > factor || *figures.medianRatio < 1.0 / factor))
         reasons << QStringLiteral("медиана отношения новой цены к прежней %1 (допустимо от %2 до %3): похоже на "
                                   "другие единицы цены")

@@ -11,6 +11,7 @@
 namespace velmar {
 
 class TConfig;
+class TDbConnection;
 
 // What a load changes, counted in its transaction before the save question, so that the
 // operator (or the guard of a nightly run) sees it while "Отмена" still undoes everything.
@@ -49,9 +50,32 @@ struct TLoadFigures {
     QByteArray Json(int listId, const QString& kind, const QString& outcome) const;
 };
 
-// Why the settings hold a load with these figures: too many positions removed, too many
+// When the guard holds a price list's load: more of its positions than removedPercent
+// removed, more prices than changedPercent changed by more than half, or the median ratio
+// of new to old prices outside 1/ratioFactor..ratioFactor. 0 (1 for the factor) switches
+// a check off.
+struct TGuardLimits {
+    int removedPercent = 30;
+    int changedPercent = 20;
+    int ratioFactor = 5;
+};
+// A list's own limits; a missing one is the settings'.
+struct TListGuard {
+    std::optional<int> removedPercent;
+    std::optional<int> changedPercent;
+    std::optional<int> ratioFactor;
+
+    TGuardLimits Over(const TConfig& config) const;
+};
+
+// The list's own limits (none when it has none).
+TListGuard LoadListGuard(TDbConnection& connection, const QString& listTable, int listId);
+// Replaces the list's own limits; one without any removes them.
+void SaveListGuard(TDbConnection& connection, const QString& listTable, int listId, const TListGuard& guard);
+
+// Why the limits hold a load with these figures: too many positions removed, too many
 // prices changed by more than half, or a median ratio that looks like a unit mix-up. A
 // first load (no positions before) is never held.
-QString HeldReason(const TLoadFigures& figures, const TConfig& config);
+QString HeldReason(const TLoadFigures& figures, const TGuardLimits& limits);
 
 }  // namespace velmar

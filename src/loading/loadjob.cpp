@@ -484,7 +484,10 @@ void TLoadJob::OnLoadFinished()
     } else if (cancelRequested || !ConfirmSave() || cancelled_) {
         outcome = TOutcome::Cancelled;
         rollback();
-        message_ = held_ ? figures_.held : QStringLiteral("Загрузка отменена пользователем! \n") + threadError;
+        // The guard's reason stays with the list when the operator follows it.
+        message_ = held_ ? figures_.held
+                         : QStringLiteral("Загрузка отменена пользователем! \n") +
+                               (threadError.isEmpty() ? figures_.held : threadError);
         first = failureUpdate(message_);
     } else {
         try {

@@ -601,11 +601,20 @@ void TPricelistLoadThread::CountFigures()
         figures_.rowsInFile = rowsInFile_ >= 0 ? qMax<qint64>(0, rowsInFile_ - loader_->SkipRows) : -1;
         figures_.rowsStored = loader_->CountLoadedPositions(*connection_);
         loader_->CountChanges(*connection_, figures_);
-        figures_.held = HeldReason(figures_, Config());
     } catch (const std::exception& e) {
         // The load stands without its figures.
         WriteAppLog(QStringLiteral("Не удалось подсчитать изменения загрузки"), MessageOf(e));
+        return;
     }
+    if (!figures_.positions)
+        return;
+    TListGuard own;
+    try {
+        own = LoadListGuard(*connection_, loader_->GetListTableName(), loader_->GetListId(true));
+    } catch (const TDbError& e) {
+        WriteAppLog(QStringLiteral("Пределы прайс-листа не прочитаны, действуют пределы настроек"), e.Message());
+    }
+    figures_.held = HeldReason(figures_, own.Over(Config()));
 }
 
 }  // namespace velmar

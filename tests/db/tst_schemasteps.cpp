@@ -20,7 +20,7 @@ private Q_SLOTS:
         connection.Open(db.connectionString());
         const auto layout = [&] {
             QString tables;
-            for (const char* table : {"list_header_signature", "list_header_unchecked"}) {
+            for (const char* table : {"list_header_signature", "list_header_unchecked", "list_guard"}) {
                 TDbQuery q = connection.Query(QStringLiteral("SHOW CREATE TABLE ") + QLatin1String(table));
                 tables += q.Next() ? q.Text(1) : QString();
             }
@@ -34,7 +34,7 @@ private Q_SLOTS:
         QCOMPARE(connection.QueryValue(QStringLiteral("SELECT COUNT(*) FROM list_header_signature")).value_or(QString()),
                  QStringLiteral("1"));
 
-        connection.Execute(QStringLiteral("DROP TABLE list_header_signature, list_header_unchecked"));
+        connection.Execute(QStringLiteral("DROP TABLE list_header_signature, list_header_unchecked, list_guard"));
         BringSchemaUpToDate(connection);
         QCOMPARE(layout(), shipped);
     }

@@ -1217,6 +1217,9 @@ private Q_SLOTS:
         QTest::newRow("(c) the file cut to 60 %")
             << QStringLiteral("cut") << QStringLiteral("held") << QStringLiteral("0/0/6/4/10")
             << QStringLiteral("0/0/0/1/0,0,0,0,0,0,0,0") << QStringLiteral("удалено 40,0 % позиций прайс-листа");
+        QTest::newRow("(e) prices times 100, the list's own limits allow it")
+            << QStringLiteral("x100, allowed") << QStringLiteral("loaded") << QStringLiteral("0/10/0/0/10")
+            << QStringLiteral("10/0/100/100/0,0,0,0,0,0,0,10") << QString();
         QTest::newRow("(d) one price in ten up by a fifth, one position new")
             << QStringLiteral("fifth") << QStringLiteral("loaded") << QStringLiteral("1/1/9/0/10")
             << QStringLiteral("1/0/10/1/0,0,0,0,0,1,0,0") << QString();
@@ -1232,7 +1235,7 @@ private Q_SLOTS:
             QString text;
             for (int i = 1; i <= 10; ++i) {
                 double price = i * 100;
-                if (change == QLatin1String("x100"))
+                if (change.startsWith(QLatin1String("x100")))
                     price *= 100;
                 else if (change == QLatin1String("cut") && i > 6)
                     break;
@@ -1245,6 +1248,10 @@ private Q_SLOTS:
             return text;
         };
         const int list = RegisterPrices(QStringLiteral("guarded.csv"), file(QString()));
+        if (rows.endsWith(QLatin1String("allowed")))
+            shop_->check.Execute(QStringLiteral("INSERT INTO list_guard (list_table, list_id, changed_percent, ratio_factor) "
+                                                "VALUES ('pricelist', %1, 0, 1000)")
+                                     .arg(list));
         const QString report = temp_->filePath(QStringLiteral("report.json"));
         const QString run = QStringLiteral("pricelist_id=%1,connection=Test,login=%2").arg(list).arg(SiteUser);
         TResult r = Run({QStringLiteral("--report"), report, run}, Environment());

@@ -270,11 +270,11 @@ void TListDataDlg::showEvent(QShowEvent* event)
     PlaceStrip();
 }
 
-void TListDataDlg::AddFieldRow(QWidget* label, QWidget* field)
+void TListDataDlg::AddFieldRow(QWidget* label, QWidget* field, int columns)
 {
     const int row = fields_->rowCount();
     fields_->addWidget(label, row, 0);
-    fields_->addWidget(field, row, 1);
+    fields_->addWidget(field, row, 1, 1, columns);
 }
 
 void TListDataDlg::Bind(TListData* loader)

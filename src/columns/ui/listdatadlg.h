@@ -88,10 +88,12 @@ public:
     void accept() override;
 
 protected:
-    // Adds a labelled row under the list's own fields (derived dialogs).
-    void AddFieldRow(QWidget* label, QWidget* field);
+    // Adds a labelled row under the list's own fields (derived dialogs); a wide field may
+    // take the right column too.
+    void AddFieldRow(QWidget* label, QWidget* field, int columns = 1);
     QLabel* TemplateLabel() const { return templateLabel_; }
     QComboBox* TemplateCombo() const { return templates_; }
+    TDbConnection& Connection() const { return connection_; }
     void showEvent(QShowEvent* event) override;
 
 private:

@@ -134,6 +134,8 @@ void EditList(TMainForm& form, const TListEditHooks& hooks, const TListEditing& 
             SaveHeaderSignature(connection, loader->GetListTableName(), record.Id(), *loader->MappedHeader);
         if (loader->HeaderCompared)
             SetHeaderCompared(connection, loader->GetListTableName(), record.Id(), *loader->HeaderCompared);
+        if (loader->Guard)
+            SaveListGuard(connection, loader->GetListTableName(), record.Id(), *loader->Guard);
     };
     if (EditRecordInDialog(lists, connection, editing.errorPrefix, run, post)) {
         lists.Refresh();

@@ -5,6 +5,8 @@
 class QButtonGroup;
 class QCheckBox;
 class QGroupBox;
+class QSpinBox;
+class QWidget;
 
 namespace velmar {
 
@@ -22,6 +24,10 @@ public:
     QButtonGroup* LoadMode() const { return loadMode_; }
     QGroupBox* LoadModeBox() const { return loadModeBox_; }
     QCheckBox* Enabled() const { return enabled_; }
+    // The list's own limits of the load guard: "общий" (the settings') or a number.
+    QSpinBox* GuardRemoved() const { return guard_[0]; }
+    QSpinBox* GuardChanged() const { return guard_[1]; }
+    QSpinBox* GuardRatio() const { return guard_[2]; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -30,6 +36,8 @@ private:
     QCheckBox* enabled_;
     QGroupBox* loadModeBox_;
     QButtonGroup* loadMode_;
+    QWidget* guardRow_;
+    QSpinBox* guard_[3];
 };
 
 }  // namespace velmar

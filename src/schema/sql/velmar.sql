@@ -474,3 +474,13 @@ CREATE TABLE list_header_unchecked (
   list_id INT NOT NULL,
   PRIMARY KEY (list_table, list_id)
 ) ENGINE=InnoDB DEFAULT CHARSET=cp1251;
+
+-- A price list's own limits of the guard that holds a suspicious load; NULL: the settings'.
+CREATE TABLE list_guard (
+  list_table VARCHAR(32) NOT NULL,
+  list_id INT NOT NULL,
+  removed_percent INT NULL DEFAULT NULL,
+  changed_percent INT NULL DEFAULT NULL,
+  ratio_factor INT NULL DEFAULT NULL,
+  PRIMARY KEY (list_table, list_id)
+) ENGINE=InnoDB DEFAULT CHARSET=cp1251;

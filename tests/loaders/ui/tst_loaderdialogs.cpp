@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
 
@@ -96,9 +97,20 @@ private Q_SLOTS:
         QCOMPARE(dialog.MappingCombo(0)->currentText(), u"Код детали"_s);
         QVERIFY(dialog.OkBtn()->isEnabled());
 
+        // The list's own guard limits: "общий" keeps the settings', a number is the list's.
+        check_.Execute(u"INSERT INTO list_guard (list_table, list_id, removed_percent) VALUES ('pricelist', %1, 50)"_s
+                           .arg(list));
+        dialog.Prepare();
+        QCOMPARE(dialog.GuardRemoved()->value(), 50);
+        QCOMPARE(dialog.GuardChanged()->text(), u"общий"_s);
+        dialog.GuardChanged()->setValue(0);
         dialog.findChild<QRadioButton*>(u"rbLoadMode1"_s)->click();
         dialog.Enabled()->setChecked(false);
         dialog.Apply();
+        QVERIFY(loader.Guard);
+        QCOMPARE(loader.Guard->removedPercent, std::optional<int>(50));
+        QCOMPARE(loader.Guard->changedPercent, std::optional<int>(0));
+        QVERIFY(!loader.Guard->ratioFactor);
         loader.SaveSettings();
         record.Post(check_);
         QCOMPARE(value(u"SELECT CONCAT_WS('|', load_mode, is_enabled) FROM pricelist WHERE pricelist_id = "_s +
