@@ -6,6 +6,8 @@
 #include "db/sqltext.h"
 #include "loading/loadfigures.h"
 
+#include <QScopeGuard>
+
 namespace velmar {
 
 namespace {
@@ -185,6 +187,17 @@ int TPricelistData::AddServOps()
 
 void TPricelistData::CountChanges(TDbConnection& connection, TLoadFigures& figures) const
 {
+    // An update changes another list's prices in place and keeps no old positions.
+    if (!ReplacesOwnPositions())
+        return;
+    // The copy goes with the counting, whatever it finds.
+    const auto drop = qScopeGuard([&connection] {
+        try {
+            connection.Execute(QStringLiteral("DROP TEMPORARY TABLE IF EXISTS ") + kOldPositions);
+        } catch (const std::exception&) {
+            // A lost connection takes its temporary tables with it.
+        }
+    });
     const QString listId = QString::number(GetListId(true));
     const QString joined = QStringLiteral(" FROM price_raw n LEFT JOIN ") + kOldPositions +
                            QStringLiteral(" o ON o.code = n.code AND o.prd_name = n.prd_name WHERE n.pricelist_id = ") +

@@ -1348,6 +1348,8 @@ private Q_SLOTS:
         QVERIFY2(r.out.startsWith(QStringLiteral("velmar-load: updpricelist_id=%1: loaded, 2 rows in the file, ").arg(update)),
                  qPrintable(r.out));
         QVERIFY2(r.err.contains(QStringLiteral("Загрузка обновления для main.csv\\Main.CSV\n")), qPrintable(r.err));
+        // An update changes prices in place: it has no positions of its own to count.
+        QVERIFY2(!r.err.contains(QStringLiteral("Позиций: ")), qPrintable(r.err));
         QCOMPARE(Positions(prices), (QStringList{QStringLiteral("BP300|KESTREL|200.00|3|-"),
                                                  QStringLiteral("NEW1|KESTREL|7.00|-|-"),
                                                  QStringLiteral("OC100|ORVAN|150.00|5|масло")}));
