@@ -211,6 +211,10 @@ void TPricelistData::CountChanges(TDbConnection& connection, TLoadFigures& figur
                      priced,
                      QStringLiteral("n.price_prov > o.price_prov"),
                      QStringLiteral("n.price_prov < o.price_prov")};
+    // Of the priced positions, the falls and the rises: the medians sort only those.
+    const QString fell = priced + QStringLiteral(" AND n.price_prov < o.price_prov");
+    const QString rose = priced + QStringLiteral(" AND n.price_prov > o.price_prov");
+    sums << fell << rose;
     for (const char* limit : {"0.1", "0.5", "0.9"})
         sums << priced + QStringLiteral(" AND ABS") + change + QStringLiteral(" > ") + QLatin1String(limit);
     // The histogram's buckets, of the changed prices.
@@ -226,8 +230,10 @@ void TPricelistData::CountChanges(TDbConnection& connection, TLoadFigures& figur
     if (!q.Next())
         return;
     int i = 0;
+    qint64 falls = 0;
+    qint64 rises = 0;
     for (qint64* field : {&figures.added, &figures.changed, &figures.unchanged, &figures.priced, &figures.up, &figures.down,
-                          &figures.over10, &figures.over50, &figures.over90})
+                          &falls, &rises, &figures.over10, &figures.over50, &figures.over90})
         *field = q.Text(i++).toLongLong();
     for (qint64& bucket : figures.histogram)
         bucket = q.Text(i++).toLongLong();
@@ -238,15 +244,6 @@ void TPricelistData::CountChanges(TDbConnection& connection, TLoadFigures& figur
     figures.removed = figures.before - figures.changed - figures.unchanged;
     // The medians without sorting every position: the unchanged prices are a block of
     // ratio 1 between the falls and the rises, so only those two are ever sorted.
-    const QString fell = priced + QStringLiteral(" AND n.price_prov < o.price_prov");
-    const QString rose = priced + QStringLiteral(" AND n.price_prov > o.price_prov");
-    const auto countOf = [&](const QString& where) {
-        return connection.QueryValue(QStringLiteral("SELECT COUNT(*)") + joined + QStringLiteral(" AND ") + where)
-            .value_or(QStringLiteral("0"))
-            .toLongLong();
-    };
-    const qint64 falls = countOf(fell);
-    const qint64 rises = countOf(rose);
     const auto ratioAt = [&](qint64 k, bool withSame) {
         QString where = fell;
         if (k >= falls) {

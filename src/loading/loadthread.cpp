@@ -353,7 +353,7 @@ void TPricelistLoadThread::Read(TSourceCursor& cursor)
     while (more && !Terminated()) {
         if (rowCounter_ >= loader_->SkipRows) {
             if (!loader_->BuildValues(cursor, values))
-                CountSkipped(loader_->SkippedBy());
+                ++skippedBy_[loader_->SkippedBy()];
             else if (!values.isEmpty() && bulkUpload)
                 bulk.Append(values);
             else if (!values.isEmpty())
@@ -581,25 +581,20 @@ void TPricelistLoadThread::RunServerOperations()
         CountFigures();
 }
 
-void TPricelistLoadThread::CountSkipped(const TSelCol* column)
-{
-    const QString reason = QStringLiteral("пустой «%1»").arg(column ? (column->Caption.isEmpty() ? column->TmpName : column->Caption)
-                                                                   : QString());
-    for (auto& [known, rows] : figures_.skipped) {
-        if (known == reason) {
-            ++rows;
-            return;
-        }
-    }
-    figures_.skipped.push_back({reason, 1});
-}
-
 void TPricelistLoadThread::CountFigures()
 {
     ShowStage(QStringLiteral("Подсчёт изменений..."), false);
     try {
         figures_.rowsInFile = rowsInFile_ >= 0 ? qMax<qint64>(0, rowsInFile_ - loader_->SkipRows) : -1;
         figures_.rowsStored = loader_->CountLoadedPositions(*connection_);
+        // The reasons are named once, not for every row passed over.
+        for (auto it = skippedBy_.cbegin(); it != skippedBy_.cend(); ++it) {
+            const TSelCol* column = it.key();
+            figures_.skipped.push_back(
+                {QStringLiteral("пустой «%1»").arg(column ? (column->Caption.isEmpty() ? column->TmpName : column->Caption)
+                                                         : QString()),
+                 it.value()});
+        }
         loader_->CountChanges(*connection_, figures_);
     } catch (const std::exception& e) {
         // The load stands without its figures.

@@ -4,6 +4,7 @@
 #include "loading/loadfigures.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QString>
 #include <QThread>
 
@@ -105,8 +106,6 @@ private:
     void CheckPrices();
     bool AskToContinue(const QString& message);
     void RunServerOperations();
-    // A row passed over for the column's empty cell.
-    void CountSkipped(const TSelCol* column);
     void CountFigures();
 
     IProgressView* view_ = nullptr;
@@ -128,6 +127,7 @@ private:
     THeaderUpdate headerUpdate_;
     bool headerRefused_ = false;
     TLoadFigures figures_;
+    QHash<const TSelCol*, qint64> skippedBy_;  // rows passed over, by the column whose cell was empty
     qint64 rowsInFile_ = -1;
     qint64 rowCounter_ = 0;
     qint64 total_ = 0;
